@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// Path rules of this platform: the separator, cleaning doubled separators, the last path
+// component, and the folder test. The Windows dialect stays available for a Windows build.
+namespace calvenor {
+
+struct PathDialect {
+  char separator;
+  // How many separators a leading run of separators becomes (two keep a network share's prefix).
+  int leading_run;
+};
+
+inline constexpr PathDialect kPosixPaths{'/', 1};
+inline constexpr PathDialect kWindowsPaths{'\\', 2};
+inline constexpr PathDialect kNativePaths = kPosixPaths;
+inline constexpr char kSeparator = kNativePaths.separator;
+
+// Removes doubled separators in one left-to-right pass without re-scanning ("///" becomes "//");
+// a leading run of separators becomes exactly `leading_run` of them. The empty text stays empty.
+QString CleanPath(const QString& path, PathDialect dialect = kNativePaths);
+
+// The part of `path` after its last separator; the whole text when it has none.
+QString FileNameOfPath(const QString& path, PathDialect dialect = kNativePaths);
+
+// True when `path` names an existing folder (a trailing or doubled separator is fine). Never
+// throws; every failure answers false.
+bool FolderExists(const QString& path);
+
+// True when both paths name the same file: the same device and inode when both exist, else the
+// same absolute path once links in the folder part are resolved.
+bool SameFile(const QString& a, const QString& b);
+
+// Deletes a file, ignoring every failure; a file that resists a plain deletion is retried by
+// DeleteFileFSO, which first makes it writable.
+void DeleteFileSafe(const QString& path);
+void DeleteFileFSO(const QString& path);
+
+// The path as bytes for the operating system's calls.
+QByteArray NativePath(const QString& path);
+
+}  // namespace calvenor

@@ -1,0 +1,1 @@
+#include "join/Encoding.h"

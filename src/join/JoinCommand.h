@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+
+#include "join/JoinHost.h"
+#include "join/TextFiles.h"
+
+namespace calvenor {
+
+inline constexpr char kOutputFileName[] = "joined.csv";
+inline constexpr char kIdleProgressText[] = "Progress Bar";
+inline constexpr char kDoneMessage[] = "Done.";
+inline constexpr char kNoFilesMessage[] = "No files added.";
+inline constexpr char kNoFolderMessage[] = "Folder does not exist. Please select another folder.";
+
+// How a run of the command ended.
+enum class JoinOutcome {
+  kAlreadyRunning,  // a join was running; nothing happened
+  kRefused,         // a refusal message was shown; no file was touched
+  kDone,            // "Done." was shown (failures may have been reported on the way)
+  kStopped,         // the output could not be written; the failure was reported
+  kCancelled,       // the host cancelled at a checkpoint
+};
+
+struct JoinResult {
+  JoinOutcome outcome = JoinOutcome::kDone;
+  int failures = 0;  // error reports shown during the run
+};
+
+// The Start Joining command. One object lives as long as its front end: it holds the
+// JoinRunning guard and the text-file state whose encoding class carries over between runs.
+class JoinCommand {
+ public:
+  // Runs the command to its end against `host`. Safe to call from any thread; a call made while
+  // another runs returns kAlreadyRunning at once.
+  JoinResult StartJoining(JoinHost& host);
+
+  bool JoinRunning() const { return join_running_.load(); }
+  TextFiles& text_files() { return text_files_; }
+
+ private:
+  std::atomic<bool> join_running_{false};
+  TextFiles text_files_;
+};
+
+// The plain message for a list that names the output file itself.
+QString OutputListedMessage(const QString& output_path);
+
+}  // namespace calvenor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include "join/ErrorReport.h"
+
+namespace calvenor {
+
+enum class JoinDirection { kNone, kVertical, kHorizontal };
+
+// Which separator button is selected; none leaves the separator of the previous cell.
+enum class SeparatorMode { kNone, kCommaSpace, kComma, kOther };
+
+struct SeparatorChoice {
+  SeparatorMode mode = SeparatorMode::kCommaSpace;
+  QString other_text;  // the typed separator, used as it stands (empty allowed)
+};
+
+// Everything the join command needs from its front end. The engine calls it from the thread
+// that runs the join; a window's implementation marshals to its own thread. Reads are live:
+// the list may grow and the separator may change while a join runs.
+class JoinHost : public TaskHost {
+ public:
+  virtual int EntryCount() = 0;
+  // Entry `index`, 1 to EntryCount().
+  virtual QString EntryText(int index) = 0;
+  virtual JoinDirection Direction() = 0;
+  virtual SeparatorChoice Separator() = 0;
+  virtual QString OutputFolderText() = 0;
+  // The busy state (the window's busy pointer) from the start of the work to its end.
+  virtual void SetBusy(bool busy) = 0;
+  // 0 to 100, not rounded.
+  virtual void SetProgressValue(double value) = 0;
+  virtual void SetProgressText(const QString& text) = 0;
+  // A plain message with an OK button; returns once dismissed.
+  virtual void ShowMessage(const QString& text) = 0;
+};
+
+}  // namespace calvenor

@@ -1,0 +1,40 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace calvenor::testing {
+
+Fixture::Fixture() {
+  if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary folder");
+}
+
+QString Fixture::Path(const QString& relative) const {
+  return relative.isEmpty() ? dir_.path() : dir_.path() + QLatin1Char('/') + relative;
+}
+
+QString Fixture::Write(const QString& relative, const QByteArray& bytes) const {
+  const QString path = Path(relative);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    throw std::runtime_error("cannot write fixture " + path.toStdString());
+  }
+  return path;
+}
+
+QString Fixture::MakeFolder(const QString& relative) const {
+  const QString path = Path(relative);
+  QDir().mkpath(path);
+  return path;
+}
+
+QByteArray Fixture::Read(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+  return file.readAll();
+}
+
+}  // namespace calvenor::testing
