@@ -1,0 +1,183 @@
+/*
+ * Calvenor's skin: a Qt style sheet for the main window.
+ *
+ * Calm neutral surfaces in the button-face colour, white fields for what the user types or
+ * lists, and one blue accent for focus, selection and progress. Every control keeps the
+ * position and size the window gives it; the sheet only changes colours, borders and corners.
+ *
+ *   ink          #1f2933   text
+ *   muted ink    #52606d   frame titles
+ *   rule         #b8c2cc   borders at rest
+ *   accent       #2f6fbd   focus, selection, pressed
+ *   accent tint  #dce8f7   hover
+ *   disabled     #9aa5b1   text of controls that cannot be used
+ */
+
+QWidget#Form1 {
+    background-color: palette(button);
+    color: #1f2933;
+}
+
+QToolTip {
+    background-color: #fdfdf6;
+    color: #1f2933;
+    border: 1px solid #b8c2cc;
+    padding: 3px 5px;
+}
+
+/* Frames: a light rule with rounded corners; the title sits on the rule. */
+QGroupBox {
+    background-color: palette(button);
+    border: 1px solid #b8c2cc;
+    border-radius: 6px;
+    margin-top: 8px;
+}
+
+QGroupBox::title {
+    subcontrol-origin: margin;
+    subcontrol-position: top left;
+    left: 10px;
+    padding: 0 4px;
+    color: #52606d;
+}
+
+QRadioButton {
+    background-color: palette(button);
+    color: #1f2933;
+    spacing: 5px;
+}
+
+QRadioButton:hover {
+    color: #1d4f91;
+}
+
+QRadioButton:focus {
+    color: #2f6fbd;
+}
+
+QRadioButton:disabled {
+    color: #9aa5b1;
+}
+
+/* Push buttons: raised by a soft gradient, flattened when pressed. */
+QPushButton {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #e9edf2);
+    color: #1f2933;
+    border: 1px solid #aeb8c4;
+    border-radius: 5px;
+    padding: 2px 6px;
+}
+
+QPushButton:hover {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f3f8fe, stop: 1 #dce8f7);
+    border-color: #6f9bd1;
+}
+
+QPushButton:pressed {
+    background-color: #c8daf1;
+    border-color: #2f6fbd;
+}
+
+QPushButton:focus {
+    border: 2px solid #2f6fbd;
+    padding: 1px 5px;
+}
+
+QPushButton:disabled {
+    background-color: #eef1f4;
+    color: #9aa5b1;
+    border-color: #d3d9e0;
+}
+
+/* Fields the user types in. */
+QLineEdit {
+    background-color: #ffffff;
+    color: #1f2933;
+    border: 1px solid #aeb8c4;
+    border-radius: 4px;
+    padding: 1px 4px;
+    selection-background-color: #2f6fbd;
+    selection-color: #ffffff;
+}
+
+QLineEdit:hover {
+    border-color: #6f9bd1;
+}
+
+QLineEdit:focus {
+    border: 1px solid #2f6fbd;
+    background-color: #fbfdff;
+}
+
+QLineEdit:disabled {
+    background-color: #eef1f4;
+    color: #9aa5b1;
+}
+
+/* The file list. */
+QTreeView#ListView1 {
+    background-color: #ffffff;
+    color: #1f2933;
+    border: 1px solid #aeb8c4;
+    border-radius: 4px;
+    selection-background-color: #2f6fbd;
+    selection-color: #ffffff;
+}
+
+QTreeView#ListView1:focus {
+    border-color: #2f6fbd;
+}
+
+QTreeView#ListView1::item {
+    padding: 1px 2px;
+}
+
+QTreeView#ListView1::item:hover {
+    background-color: #eef4fb;
+    color: #1f2933;
+}
+
+QTreeView#ListView1::item:selected {
+    background-color: #2f6fbd;
+    color: #ffffff;
+}
+
+QHeaderView::section {
+    background-color: #e4e9ef;
+    color: #1f2933;
+    border: none;
+    border-right: 1px solid #c5ced8;
+    border-bottom: 1px solid #c5ced8;
+    padding: 2px 6px;
+}
+
+/* The progress bar: a pale track, the done part in a light accent, the caption on top. */
+QProgressBar {
+    background-color: #ffffff;
+    color: #1f2933;
+    border: 1px solid #aeb8c4;
+    border-radius: 5px;
+    text-align: center;
+}
+
+QProgressBar::chunk {
+    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #a9c9ef, stop: 1 #86b1e6);
+    border-radius: 4px;
+}
+
+QScrollBar:vertical, QScrollBar:horizontal {
+    background-color: #f1f3f6;
+    border: none;
+}
+
+QScrollBar::handle:vertical, QScrollBar::handle:horizontal {
+    background-color: #c3ccd6;
+    border-radius: 3px;
+    min-height: 20px;
+    min-width: 20px;
+    margin: 2px;
+}
+
+QScrollBar::handle:hover {
+    background-color: #9fb0c3;
+}

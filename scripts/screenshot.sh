@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Starts the real Calvenor window on a virtual screen and saves a picture of it.
+# Usage: scripts/screenshot.sh [output.png]   (default docs/screenshot.png)
+# The window runs with a settings store of its own in a temporary folder, never the user's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-docs/screenshot.png}
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v import >/dev/null || need+=(imagemagick)
+command -v xdpyinfo >/dev/null || need+=(x11-utils)
+if ((${#need[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y --no-install-recommends "${need[@]}"
+fi
+
+app=build/release/bin/calvenor
+[[ -x $app ]] || { bash scripts/deps.sh && bash scripts/build.sh release; }
+
+work=$(mktemp -d)
+trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 800x700x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+
+mkdir -p "$work/config" "$work/desktop"
+DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop \
+  QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+# The window is up once it can be found by its caption.
+for _ in $(seq 100); do
+  DISPLAY=$display xwininfo -name Calvenor >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 1
+mkdir -p "$(dirname "$out")"
+DISPLAY=$display import -window Calvenor "$out"
+echo "Saved $out"

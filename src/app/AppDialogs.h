@@ -1,0 +1,15 @@
+#pragma once
+
+#include "fs/Dialogs.h"
+
+namespace calvenor {
+
+// The window's dialogs: the commands' dialogs plus the "Application Error" box of the error
+// reports, so that tests replace every modal window through one object.
+class AppDialogs : public Dialogs {
+ public:
+  // A modal box titled "Application Error" with the warning icon and an OK button.
+  virtual void ErrorBox(const QString& text) = 0;
+};
+
+}  // namespace calvenor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "app/UiBridge.h"
+#include "join/ErrorReport.h"
+
+namespace calvenor {
+
+// The window's file-adding work that may take long (walking folder trees), run on one worker
+// thread, one task after another in the order they were given, so that the rows of a drop or of
+// two drops in a row appear in the order of the dropped paths. Tasks never touch the list: they
+// hand each path to `add`, and the paths are appended on the user-interface thread in order,
+// in batches.
+class BackgroundWork : public TaskHost {
+ public:
+  using Add = std::function<void(const QString& path)>;
+  using Task = std::function<void(TaskHost& host, const Add& add)>;
+
+  struct Window {
+    // Each runs on the user-interface thread.
+    std::function<void(const QStringList& paths)> append;
+    std::function<void(const ErrorReport& report)> show_error;
+  };
+
+  BackgroundWork(UiBridge& bridge, Window window);
+  ~BackgroundWork() override;
+  BackgroundWork(const BackgroundWork&) = delete;
+  BackgroundWork& operator=(const BackgroundWork&) = delete;
+
+  // Queues `task`; `done` runs on the user-interface thread once every path the task found is
+  // in the list.
+  void Run(Task task, std::function<void()> done = {});
+
+  // True while a task is queued or running (user-interface thread).
+  bool Active() const { return unfinished_ > 0; }
+
+  // Stops at the running task's next checkpoint, drops the queued ones and waits for the worker
+  // to end. Later tasks are refused.
+  void Stop();
+
+  void ReportError(const ErrorReport& report) override;
+  bool Checkpoint() override { return !stopped_; }
+
+ private:
+  struct Queued {
+    Task task;
+    std::function<void()> done;
+  };
+
+  void Work();
+  void AddPath(const QString& path);
+  void FlushPaths();
+
+  UiBridge& bridge_;
+  Window window_;
+  std::atomic<bool> stopped_{false};
+  int unfinished_ = 0;  // user-interface thread only
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Queued> queue_;
+  QStringList found_;
+  bool flush_pending_ = false;
+  QThread* thread_ = nullptr;
+};
+
+}  // namespace calvenor

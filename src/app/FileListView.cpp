@@ -1,0 +1,138 @@
+#include "app/FileListView.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+
+namespace calvenor {
+
+FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setAutoScroll(false);
+  setDragEnabled(false);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setMouseTracking(true);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setTextElideMode(Qt::ElideNone);
+  // The column keeps its width; full paths are revealed by dragging its right edge.
+  header()->setStretchLastSection(false);
+  header()->setSectionsMovable(false);
+}
+
+int FileListView::CurrentIndex() const {
+  if (selectionModel() == nullptr) return 0;
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void FileListView::Select(int index) {
+  if (model() == nullptr || index < 1 || index > model()->rowCount()) return;
+  selectionModel()->setCurrentIndex(
+      model()->index(index - 1, 0),
+      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FileListView::EnsureVisible(int index) {
+  if (model() == nullptr || index < 1 || index > model()->rowCount()) return;
+  scrollTo(model()->index(index - 1, 0));
+}
+
+int FileListView::EntryAt(const QPoint& point) const {
+  const QModelIndex index = indexAt(point);
+  return index.isValid() ? index.row() + 1 : 0;
+}
+
+ScrollBand FileListView::BandAt(const QPoint& point) const {
+  const int band = std::max(sizeHintForRow(0), fontMetrics().height());
+  if (point.y() < band) return ScrollBand::kTop;
+  if (point.y() >= viewport()->height() - band) return ScrollBand::kBottom;
+  return ScrollBand::kMiddle;
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+  QTreeView::mousePressEvent(event);
+  const int entry = EntryAt(event->position().toPoint());
+  if (entry > 0) Select(entry);
+  emit ButtonPressed(entry);
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+  const bool button_down = event->buttons() != Qt::NoButton;
+  // With a button held the window's drag takes over: the view neither extends its selection
+  // nor starts a drag of its own.
+  if (!button_down) QTreeView::mouseMoveEvent(event);
+  emit PointerMoved(event->position().toPoint(), button_down);
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeView::mouseReleaseEvent(event);
+  emit ButtonReleased();
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  emit RemoveRequested();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Delete) {
+    emit RemoveRequested();
+    event->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+QStringList DroppedPaths(const QMimeData& data) {
+  QStringList paths;
+  if (!data.hasUrls()) return paths;
+  for (const QUrl& url : data.urls()) {
+    if (!url.isLocalFile()) continue;
+    QString path = url.toLocalFile();
+    // File managers may end a folder's address with a separator; a dropped folder is named
+    // without one, as the folder browser names it.
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+    paths.append(path);
+  }
+  return paths;
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+  // A drag without a file list (text, a link to a web page) is refused while it hovers.
+  if (DroppedPaths(*event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedPaths(*event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+  const QStringList paths = DroppedPaths(*event->mimeData());
+  if (paths.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  emit PathsDropped(paths);
+}
+
+}  // namespace calvenor

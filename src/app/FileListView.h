@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QTreeView>
+
+#include "filelist/DragReorder.h"
+#include "filelist/ListControl.h"
+
+namespace calvenor {
+
+// The list control that shows the file list: one column, single selection, no editing in
+// place. It turns the user's mouse, keyboard and drop actions into signals for the window and
+// offers the window's commands the operations of a ListControl.
+class FileListView : public QTreeView, public ListControl {
+  Q_OBJECT
+
+ public:
+  explicit FileListView(QWidget* parent = nullptr);
+
+  int CurrentIndex() const override;
+  void Select(int index) override;
+  void EnsureVisible(int index) override;
+  void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+
+  // The entry at a point of the viewport, or 0.
+  int EntryAt(const QPoint& point) const;
+  // Which scrolling band of the viewport a point lies in: the top or bottom row's height.
+  ScrollBand BandAt(const QPoint& point) const;
+
+ signals:
+  // A button went down; `entry` is the entry under the pointer (already selected), or 0.
+  void ButtonPressed(int entry);
+  // The pointer moved over the list, with a button held down or not.
+  void PointerMoved(const QPoint& point, bool button_down);
+  void ButtonReleased();
+  // A double-click, or the Delete key with any modifiers.
+  void RemoveRequested();
+  // Files and folders dropped from a file manager, in the order the drag gave them.
+  void PathsDropped(const QStringList& paths);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// The local paths of a drag's file list, in order; empty when the drag offers no file list.
+QStringList DroppedPaths(const class QMimeData& data);
+
+}  // namespace calvenor

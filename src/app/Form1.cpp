@@ -1,0 +1,383 @@
+#include "app/Form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QThread>
+
+#include "app/AppIcon.h"
+#include "app/AppTitle.h"
+#include "app/Cursors.h"
+#include "app/DesktopFolder.h"
+#include "app/DesktopShell.h"
+#include "app/HomePageVisit.h"
+#include "app/QtDialogs.h"
+#include "app/SettingsStore.h"
+#include "app/Skin.h"
+#include "filelist/ListCommands.h"
+#include "join/Publisher.h"
+#include "ui_Form1.h"
+
+namespace calvenor {
+
+namespace {
+
+// Arial bold, or a font of the same measures where Arial is missing.
+QFont DesignFont(double points) {
+  QFont font;
+  font.setFamilies(
+      {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  font.setPointSizeF(points);
+  font.setBold(true);
+  return font;
+}
+
+constexpr double kWindowFontPoints = 9;
+constexpr double kButtonFontPoints = 11.25;
+constexpr int kListColumnTwips = 6500;
+
+QString AppFolderOf(const Form1Services& services) {
+  return services.app_folder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                       : services.app_folder;
+}
+
+}  // namespace
+
+void Form1::WindowTaskHost::ReportError(const ErrorReport& report) {
+  form_.dialogs_.ErrorBox(ErrorReportText(report));
+}
+
+Form1::Form1(Form1Services services, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::Form1>()),
+      services_(std::move(services)),
+      own_settings_(services_.settings ? nullptr : std::make_unique<SettingsStore>()),
+      own_dialogs_(services_.dialogs
+                       ? nullptr
+                       : std::make_unique<QtDialogs>(this, [this] { return app_title_; })),
+      own_shell_(services_.shell ? nullptr : std::make_unique<DesktopShell>()),
+      settings_(services_.settings ? *services_.settings : *own_settings_),
+      dialogs_(services_.dialogs ? *services_.dialogs : *own_dialogs_),
+      shell_(services_.shell ? *services_.shell : *own_shell_),
+      join_host_(file_list_, bridge_,
+                 WindowJoinHost::Window{
+                     [this](bool busy) { ShowBusy(busy); },
+                     [this](double value, const QString& text) {
+                       ui_->ProgressBar1->SetValue(value);
+                       ui_->ProgressBar1->SetCaption(text);
+                     },
+                     [this](const QString& text) { dialogs_.Message(text); },
+                     [this](const ErrorReport& report) { task_host_.ReportError(report); }}),
+      background_(bridge_, BackgroundWork::Window{[this](const QStringList& paths) {
+                                                    for (const QString& path : paths)
+                                                      file_list_.Add(path);
+                                                  },
+                                                  [this](const ErrorReport& report) {
+                                                    task_host_.ReportError(report);
+                                                  }}) {
+  if (services_.app_folder.isEmpty()) services_.app_folder = AppFolderOf(services_);
+  if (!services_.desktop_folder) services_.desktop_folder = DesktopFolder;
+  if (!services_.home_page_draw) services_.home_page_draw = DrawOneToHundred;
+  if (!services_.join) {
+    services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host); };
+  }
+
+  ui_->setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(size());
+  ApplyFonts();
+  ApplyDesignColours(*this);
+  ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
+  ui_->ListView1->setModel(&file_list_);
+  ConnectControls();
+  UpdateJoinChoices();
+}
+
+Form1::~Form1() { StopWork(); }
+
+void Form1::ApplyFonts() {
+  setFont(DesignFont(kWindowFontPoints));
+  for (WrappingPushButton* button : findChildren<WrappingPushButton*>()) {
+    button->setFont(DesignFont(kButtonFontPoints));
+  }
+}
+
+void Form1::ConnectControls() {
+  connect(ui_->PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+  connect(ui_->PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+  connect(ui_->PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+  connect(ui_->PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+  connect(ui_->PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+
+  FileListView* list = ui_->ListView1;
+  connect(list, &FileListView::ButtonPressed, this, &Form1::ListView1_ButtonPressed);
+  connect(list, &FileListView::PointerMoved, this, &Form1::ListView1_PointerMoved);
+  connect(list, &FileListView::ButtonReleased, this, &Form1::ListView1_ButtonReleased);
+  connect(list, &FileListView::RemoveRequested, this, &Form1::ListView1_RemoveRequested);
+  connect(list, &FileListView::PathsDropped, this, &Form1::ListView1_PathsDropped);
+
+  // Selecting a button, by the user or by the start-up, saves its group; clearing one does not.
+  for (QRadioButton* option : {ui_->Option1, ui_->Option2}) {
+    connect(option, &QRadioButton::toggled, this, [this](bool checked) {
+      UpdateJoinChoices();
+      if (checked) SaveJoinDirection();
+    });
+  }
+  for (QRadioButton* option : {ui_->Option3, ui_->Option4, ui_->Option5}) {
+    connect(option, &QRadioButton::toggled, this, [this](bool checked) {
+      UpdateJoinChoices();
+      if (checked) SaveSeparatorMode();
+    });
+  }
+  connect(ui_->Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+  connect(ui_->Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
+
+  // The pointer rules follow the mouse over the window's background, the frames and the push
+  // buttons.
+  QList<QWidget*> watched{this, ui_->Frame1, ui_->Frame2, ui_->Frame6};
+  for (WrappingPushButton* button : findChildren<WrappingPushButton*>()) watched.append(button);
+  for (QWidget* widget : watched) {
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+  }
+}
+
+void Form1::Form_Load() {
+  Procedure procedure(QString::fromLatin1(location::kFormLoad), task_host_);
+  const QString& app_folder = services_.app_folder;
+  procedure.Step(100, [&] { ApplySkin(*this, app_folder + QString::fromLatin1(kSkinFile)); });
+  procedure.Step(104, [&] { setWindowTitle(QString::fromLatin1(kProductName)); });
+  procedure.Step(104, [&] { setWindowIcon(AppIcon()); });
+  procedure.Step(104, [&] { app_title_ = MakeAppTitle(QString::fromLatin1(kProductName)); });
+  const QString hand_path = app_folder + QStringLiteral("/HAND-M.CUR");
+  bool hand_exists = false;
+  procedure.Step(106, [&] { hand_exists = QFileInfo(hand_path).lastModified().isValid(); });
+  procedure.Step(108, [&] {
+    if (hand_exists) hand_cursor_ = LoadCursorFile(hand_path);
+  });
+  procedure.Step(110, [&] { HomePageVisit(shell_, services_.home_page_draw()); });
+  procedure.Step(128, [&] { ui_->ListView1->header()->setVisible(true); });
+  procedure.Step(
+      130, [&] { ui_->ListView1->header()->resizeSection(0, kListColumnTwips / kTwipsPerPixel); });
+  procedure.Step(132, [&] {
+    AssignOption(*ui_->Option1, ReadBooleanSetting(settings_, QStringLiteral("Option1"), true));
+  });
+  procedure.Step(134, [&] {
+    AssignOption(*ui_->Option2, ReadBooleanSetting(settings_, QStringLiteral("Option2"), false));
+  });
+  procedure.Step(136, [&] {
+    AssignOption(*ui_->Option3, ReadBooleanSetting(settings_, QStringLiteral("Option3"), true));
+  });
+  procedure.Step(138, [&] {
+    AssignOption(*ui_->Option4, ReadBooleanSetting(settings_, QStringLiteral("Option4"), false));
+  });
+  procedure.Step(140, [&] {
+    AssignOption(*ui_->Option5, ReadBooleanSetting(settings_, QStringLiteral("Option5"), false));
+  });
+  procedure.Step(142, [&] { ui_->Text1->setText(settings_.Read(QStringLiteral("Text1"), {})); });
+  procedure.Step(142, [&] {
+    // The desktop is asked first, also when a folder is stored.
+    const QString desktop = services_.desktop_folder();
+    ui_->Text2->setText(settings_.Read(QStringLiteral("Text2"), desktop));
+  });
+  UpdateJoinChoices();
+}
+
+void Form1::ShowCentred() {
+  const QScreen* screen = QWidget::screen();
+  if (screen != nullptr) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+  show();
+}
+
+bool Form1::Busy() const { return join_host_.busy() || walk_busy_; }
+
+bool Form1::WorkPending() const { return !join_threads_.empty() || background_.Active(); }
+
+void Form1::AssignOption(QRadioButton& option, bool value) {
+  if (value) {
+    option.setChecked(true);
+  } else if (option.isChecked()) {
+    option.setAutoExclusive(false);
+    option.setChecked(false);
+    option.setAutoExclusive(true);
+  }
+}
+
+void Form1::UpdateJoinChoices() {
+  join_host_.SetDirection(ui_->Option1->isChecked()   ? JoinDirection::kVertical
+                          : ui_->Option2->isChecked() ? JoinDirection::kHorizontal
+                                                      : JoinDirection::kNone);
+  SeparatorChoice separator;
+  separator.mode = ui_->Option3->isChecked()   ? SeparatorMode::kCommaSpace
+                   : ui_->Option4->isChecked() ? SeparatorMode::kComma
+                   : ui_->Option5->isChecked() ? SeparatorMode::kOther
+                                               : SeparatorMode::kNone;
+  separator.other_text = ui_->Text1->text();
+  join_host_.SetSeparator(separator);
+  join_host_.SetOutputFolderText(ui_->Text2->text());
+}
+
+void Form1::WriteQuietly(const QString& key, const QString& value) {
+  try {
+    settings_.Write(key, value);
+  } catch (const std::exception& failure) {
+    qWarning("%s", failure.what());
+  }
+}
+
+void Form1::SaveJoinDirection() {
+  WriteQuietly(QStringLiteral("Option1"), BooleanText(ui_->Option1->isChecked()));
+  WriteQuietly(QStringLiteral("Option2"), BooleanText(ui_->Option2->isChecked()));
+}
+
+void Form1::SaveSeparatorMode() {
+  WriteQuietly(QStringLiteral("Option3"), BooleanText(ui_->Option3->isChecked()));
+  WriteQuietly(QStringLiteral("Option4"), BooleanText(ui_->Option4->isChecked()));
+  WriteQuietly(QStringLiteral("Option5"), BooleanText(ui_->Option5->isChecked()));
+}
+
+void Form1::Text1_Change() {
+  UpdateJoinChoices();
+  WriteQuietly(QStringLiteral("Text1"), ui_->Text1->text());
+}
+
+void Form1::Text2_Change() {
+  UpdateJoinChoices();
+  WriteQuietly(QStringLiteral("Text2"), ui_->Text2->text());
+}
+
+void Form1::PushButton2_Click() {
+  if (closing_) return;
+  // A click while a join runs starts a run that the command's own guard turns away at once.
+  QThread* thread = QThread::create([this] {
+    const JoinResult result = services_.join(join_host_);
+    bridge_.Post([this, result] { emit JoinFinished(result); });
+  });
+  join_threads_.push_back(thread);
+  connect(thread, &QThread::finished, this, [this, thread] {
+    std::erase(join_threads_, thread);
+    thread->deleteLater();
+  });
+  thread->start();
+}
+
+void Form1::PushButton3_Click() {
+  Procedure procedure(QString::fromLatin1(location::kHelp), task_host_);
+  procedure.Step(100, [&] { dialogs_.Message(QString::fromLatin1(kHelpMessage)); });
+}
+
+void Form1::PushButton5_Click() { MoveUp(file_list_, *ui_->ListView1, Busy(), task_host_); }
+
+void Form1::PushButton6_Click() { ClearList(file_list_, Busy(), task_host_); }
+
+void Form1::PushButton8_Click() { MoveDown(file_list_, *ui_->ListView1, Busy(), task_host_); }
+
+void Form1::ListView1_RemoveRequested() { RemoveCurrentEntry(file_list_, *ui_->ListView1, Busy()); }
+
+void Form1::ListView1_ButtonPressed(int entry) {
+  drag_.MouseDown(entry);
+  if (entry == 0) return;
+  // The drag pointer is read anew at every click; without it the list keeps the arrow.
+  QWidget* viewport = ui_->ListView1->viewport();
+  try {
+    if (!Busy()) {
+      viewport->setCursor(LoadCursorFile(services_.app_folder + QStringLiteral("/drag.ico")));
+    }
+  } catch (const std::exception&) {
+    viewport->setCursor(Qt::ArrowCursor);
+  }
+}
+
+void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
+  SetPointer(Pointer::kDefault);
+  if (!button_down) return;
+  FileListView& list = *ui_->ListView1;
+  drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list);
+}
+
+void Form1::ListView1_ButtonReleased() {
+  drag_.MouseUp();
+  ui_->ListView1->viewport()->unsetCursor();
+}
+
+void Form1::ListView1_PathsDropped(const QStringList& paths) {
+  background_.Run([paths](TaskHost&, const BackgroundWork::Add& add) {
+    for (const QString& path : paths) add(path);
+  });
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove) {
+    if (qobject_cast<WrappingPushButton*>(watched) != nullptr) {
+      SetPointer(Pointer::kHand);
+    } else if (auto* widget = qobject_cast<QWidget*>(watched)) {
+      // Only the surface of the window or frame itself: a move that reached it from a child
+      // without a rule of its own leaves the pointer alone.
+      const auto* move = static_cast<QMouseEvent*>(event);
+      if (widget->childAt(move->position().toPoint()) == nullptr) SetPointer(Pointer::kDefault);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form1::SetPointer(Pointer pointer) {
+  if (Busy() || pointer_ == pointer) return;
+  pointer_ = pointer;
+  RefreshPointer();
+}
+
+void Form1::RefreshPointer() {
+  if (Busy()) {
+    setCursor(Qt::WaitCursor);
+  } else if (pointer_ == Pointer::kHand && hand_cursor_) {
+    setCursor(*hand_cursor_);
+  } else {
+    setCursor(Qt::ArrowCursor);
+  }
+}
+
+void Form1::ShowBusy(bool) {
+  pointer_ = Pointer::kDefault;
+  RefreshPointer();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    closed_ = true;
+    SavePlacement();
+    StopWork();
+  }
+  event->accept();
+  emit Closed();
+}
+
+void Form1::SavePlacement() {
+  const QRect frame = frameGeometry();
+  const std::pair<const char*, int> placement[] = {{"Left", frame.x()},
+                                                   {"Top", frame.y()},
+                                                   {"Width", frame.width()},
+                                                   {"Height", frame.height()}};
+  for (const auto& [key, pixels] : placement) {
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) continue;
+    WriteQuietly(QString::fromLatin1(key), QString::number(pixels * kTwipsPerPixel));
+  }
+}
+
+void Form1::StopWork() {
+  closing_ = true;
+  join_host_.Cancel();
+  bridge_.Shut();
+  background_.Stop();
+  for (QThread* thread : join_threads_) thread->wait();
+}
+
+}  // namespace calvenor

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <QCursor>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/AppDialogs.h"
+#include "app/BackgroundWork.h"
+#include "app/UiBridge.h"
+#include "app/WindowJoinHost.h"
+#include "filelist/DragReorder.h"
+#include "filelist/FileList.h"
+#include "fs/Settings.h"
+#include "join/JoinCommand.h"
+
+namespace Ui {
+class Form1;
+}
+
+class QRadioButton;
+class QThread;
+
+namespace calvenor {
+
+// What the main window works with. Anything left empty is the real thing: the user's settings
+// store, Qt's dialogs, the desktop shell, the executable's folder, the desktop folder, a draw
+// from the time of day, and the engine's Start Joining. Tests put scripted fakes in its place.
+struct Form1Services {
+  Settings* settings = nullptr;
+  AppDialogs* dialogs = nullptr;
+  Shell* shell = nullptr;
+  QString app_folder;
+  std::function<QString()> desktop_folder;
+  std::function<int()> home_page_draw;
+  std::function<JoinResult(JoinHost& host)> join;
+};
+
+// The program's one window. It wires the controls to the commands and keeps the user's choices
+// in the settings store; the commands themselves live in the file list, file-system and join
+// code. Long commands run on worker threads; the window stays responsive and shows the busy
+// pointer while they run.
+class Form1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Form1(Form1Services services = {}, QWidget* parent = nullptr);
+  ~Form1() override;
+
+  // The start-up sequence: skin, caption, icon, title, pointers, the home-page visit, the
+  // sample record, the list column and the restored choices. A failing step is reported and
+  // the next one runs; the window always opens.
+  void Form_Load();
+  // Shows the window in the middle of its screen.
+  void ShowCentred();
+
+  // True while a long command (a join, a folder walk) runs; the list's editing commands do
+  // nothing then.
+  bool Busy() const;
+  // True while a join or a background file walk has not finished.
+  bool WorkPending() const;
+  const QString& AppTitle() const { return app_title_; }
+  FileList& file_list() { return file_list_; }
+
+ signals:
+  // The window has saved its placement and stopped its work; the program ends.
+  void Closed();
+  // A join started from the button has ended.
+  void JoinFinished(calvenor::JoinResult result);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Error reports of the procedures that run on the user-interface thread.
+  class WindowTaskHost : public TaskHost {
+   public:
+    explicit WindowTaskHost(Form1& form) : form_(form) {}
+    void ReportError(const ErrorReport& report) override;
+    bool Checkpoint() override { return !form_.closing_; }
+
+   private:
+    Form1& form_;
+  };
+
+  enum class Pointer { kDefault, kHand };
+
+  void ConnectControls();
+  void ApplyFonts();
+
+  void PushButton2_Click();
+  void PushButton3_Click();
+  void PushButton5_Click();
+  void PushButton6_Click();
+  void PushButton8_Click();
+
+  void ListView1_ButtonPressed(int entry);
+  void ListView1_PointerMoved(const QPoint& point, bool button_down);
+  void ListView1_ButtonReleased();
+  void ListView1_RemoveRequested();
+  void ListView1_PathsDropped(const QStringList& paths);
+
+  void SaveJoinDirection();
+  void SaveSeparatorMode();
+  void Text1_Change();
+  void Text2_Change();
+  // Writes a setting where a failure has nowhere to be reported.
+  void WriteQuietly(const QString& key, const QString& value);
+  // Option buttons as the store restores them: True selects the button (and clears the others
+  // of its group), False clears only this one, which may leave the group without a selection.
+  static void AssignOption(QRadioButton& option, bool value);
+  // The engine's view of the options, the separator text and the folder text.
+  void UpdateJoinChoices();
+
+  void SavePlacement();
+  // Stops every long command at its next checkpoint and waits for it.
+  void StopWork();
+
+  void SetPointer(Pointer pointer);
+  void RefreshPointer();
+  void ShowBusy(bool busy);
+
+  std::unique_ptr<Ui::Form1> ui_;
+  Form1Services services_;
+  std::unique_ptr<Settings> own_settings_;
+  std::unique_ptr<AppDialogs> own_dialogs_;
+  std::unique_ptr<Shell> own_shell_;
+  Settings& settings_;
+  AppDialogs& dialogs_;
+  Shell& shell_;
+
+  QString app_title_;
+  FileList file_list_;
+  DragReorder drag_{file_list_};
+  WindowTaskHost task_host_{*this};
+  std::atomic<bool> closing_{false};
+  bool closed_ = false;
+
+  Pointer pointer_ = Pointer::kDefault;
+  std::optional<QCursor> hand_cursor_;
+  bool walk_busy_ = false;
+
+  UiBridge bridge_{this};
+  JoinCommand join_command_;
+  WindowJoinHost join_host_;
+  std::vector<QThread*> join_threads_;
+  BackgroundWork background_;
+};
+
+// The help text of the Help button.
+inline constexpr char kHelpMessage[] =
+    "Horizontal joins take much longer than vertical joins. Please be patient.";
+
+// Twips per pixel of the stored window placement.
+inline constexpr int kTwipsPerPixel = 15;
+
+}  // namespace calvenor
