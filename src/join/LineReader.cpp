@@ -13,7 +13,7 @@ LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, O
       options_(options),
       decoder_(encoding),
       encoder_(form),
-      bytes_(std::max<std::size_t>(options.buffer_size, 16)) {
+      bytes_(std::max<std::size_t>(options.buffer_size, 1)) {
   if (start > 0) file_.Seek(start);
 }
 
