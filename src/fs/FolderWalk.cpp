@@ -115,6 +115,8 @@ class Walk {
     std::vector<QByteArray> names;
     int error = 0;
     procedure_.Step(kStepListSubFolders, [&] { error = fs_.ListSubFolders(path, names); });
+    // A folder that cannot be read vanishes with everything below it.
+    if (IsDeniedOrMissing(error)) return Outcome::kLeftOut;
     for (const QByteArray& name : names) {
       procedure_.Checkpoint();
       if (name.size() >= kPathMax || name == "." || name == "..") continue;
@@ -122,7 +124,7 @@ class Walk {
       if (!text || HasUnsupportedChars(*text)) continue;
       next.push_back(path + *text + QLatin1Char(kSeparator));
     }
-    return IsDeniedOrMissing(error) ? Outcome::kLeftOut : Outcome::kKept;
+    return Outcome::kKept;
   }
 
  private:
