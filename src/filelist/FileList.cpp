@@ -30,9 +30,7 @@ void FileList::Clear() {
 
 bool FileList::ListContains(const QString& text) const { return entries_.contains(text); }
 
-int FileList::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : Count();
-}
+int FileList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant FileList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};

@@ -54,7 +54,8 @@ QString ResolvedPath(const QString& path) {
 
 bool SameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   const bool has_a = ::stat(NativePath(a).constData(), &sa) == 0;
   const bool has_b = ::stat(NativePath(b).constData(), &sb) == 0;
   if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

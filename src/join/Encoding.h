@@ -34,3 +34,38 @@ OutputForm OutputFormOf(EncodingClass output_class);
 std::string EncodeText(const QString& text, OutputForm form);
 
 }  // namespace calvenor
+
+namespace calvenor {
+
+// Turns the bytes of one input encoding into UTF-16 code units, a chunk at a time; a sequence
+// cut by the end of a chunk waits for the next. ANSI bytes that are not valid UTF-8 are taken as
+// Windows-1252; other malformed input becomes U+FFFD.
+class UnitDecoder {
+ public:
+  explicit UnitDecoder(Encoding encoding) : encoding_(encoding) {}
+  void Decode(std::string_view bytes, std::u16string& units);
+  // At the end of the input: a sequence left incomplete becomes U+FFFD.
+  void Finish(std::u16string& units);
+
+ private:
+  void DecodeUtf8(std::string_view bytes, bool final, std::u16string& units);
+  Encoding encoding_;
+  std::string pending_;
+};
+
+// Appends UTF-16 code units to an output form's bytes. A surrogate pair split across two calls
+// is joined; an unpaired surrogate becomes U+FFFD in UTF-8.
+class UnitEncoder {
+ public:
+  explicit UnitEncoder(OutputForm form) : form_(form) {}
+  void Encode(const char16_t* units, std::size_t count, std::string& out);
+  // Ends a piece of text: a high surrogate still waiting for its pair becomes U+FFFD.
+  void Flush(std::string& out);
+
+ private:
+  void AppendCodePoint(char32_t code_point, std::string& out);
+  OutputForm form_;
+  char16_t pending_high_ = 0;
+};
+
+}  // namespace calvenor

@@ -42,6 +42,12 @@ class StepFailure : public std::runtime_error {
       : std::runtime_error(description.toStdString()) {}
 };
 
+// A failure to create or write an output file; it ends the command that writes it.
+class OutputFailure : public StepFailure {
+ public:
+  using StepFailure::StepFailure;
+};
+
 // Thrown from a checkpoint when the user closed the window; it unwinds the command, closing
 // its files on the way.
 struct Cancelled {};

@@ -1,9 +1,150 @@
 #include "join/JoinCommand.h"
 
+#include "fs/Paths.h"
+#include "join/HorizontalJoin.h"
+#include "join/VerticalAppend.h"
+
 namespace calvenor {
 
-JoinResult JoinCommand::StartJoining(JoinHost&) { return {}; }
+namespace {
 
-QString OutputListedMessage(const QString& output_path) { return output_path; }
+// Passes everything on to the join's host and counts the failures reported on the way.
+class CountingHost : public JoinHost {
+ public:
+  explicit CountingHost(JoinHost& host) : host_(host) {}
+  int failures() const { return failures_; }
+
+  void ReportError(const ErrorReport& report) override {
+    ++failures_;
+    host_.ReportError(report);
+  }
+  bool Checkpoint() override { return host_.Checkpoint(); }
+  int EntryCount() override { return host_.EntryCount(); }
+  QString EntryText(int index) override { return host_.EntryText(index); }
+  JoinDirection Direction() override { return host_.Direction(); }
+  SeparatorChoice Separator() override { return host_.Separator(); }
+  QString OutputFolderText() override { return host_.OutputFolderText(); }
+  void SetBusy(bool busy) override { host_.SetBusy(busy); }
+  void SetProgressValue(double value) override { host_.SetProgressValue(value); }
+  void SetProgressText(const QString& text) override { host_.SetProgressText(text); }
+  void ShowMessage(const QString& text) override { host_.ShowMessage(text); }
+
+ private:
+  JoinHost& host_;
+  int failures_ = 0;
+};
+
+// Clears the JoinRunning guard however the run ends.
+class RunningGuard {
+ public:
+  explicit RunningGuard(std::atomic<bool>& flag) : flag_(flag) {}
+  ~RunningGuard() { flag_.store(false); }
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+// The first list entry that names the output file itself, or the empty text.
+QString EntryThatIsOutput(JoinHost& host, const QString& output_path) {
+  const int n = host.EntryCount();
+  for (int i = 1; i <= n; ++i) {
+    const QString entry = host.EntryText(i);
+    if (SameFile(entry, output_path)) return entry;
+  }
+  return QString();
+}
+
+}  // namespace
+
+QString OutputListedMessage(const QString& output_path) {
+  return QStringLiteral("The output file ") + output_path +
+         QStringLiteral(
+             " is in the list of files to join. Remove it from the list or choose another "
+             "output folder.");
+}
+
+JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
+  CountingHost host(outer_host);
+  Procedure procedure(QString::fromLatin1(location::kStartJoining), host);
+  JoinResult result;
+
+  // Steps 100 to 104: a run that is already going keeps the command to itself.
+  bool expected = false;
+  if (!join_running_.compare_exchange_strong(expected, true)) {
+    return JoinResult{JoinOutcome::kAlreadyRunning, 0};
+  }
+  RunningGuard guard(join_running_);
+
+  auto refuse = [&](const QString& message) {
+    host.ShowMessage(message);
+    return JoinResult{JoinOutcome::kRefused, host.failures()};
+  };
+
+  int entries = 0;
+  procedure.Step(106, [&] { entries = host.EntryCount(); });
+  if (entries == 0) return refuse(QString::fromLatin1(kNoFilesMessage));
+  QString folder;
+  procedure.Step(108, [&] { folder = host.OutputFolderText(); });
+  if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
+
+  // Steps 114 and 116: the output path, without a doubled separator before the name.
+  const QString output_path =
+      CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
+  // Nothing is deleted when the output itself is listed: joining it would destroy an input.
+  const QString listed = EntryThatIsOutput(host, output_path);
+  if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+
+  bool output_ok = true;
+  try {
+    procedure.Checkpoint();  // 110
+    procedure.Step(112, [&] { host.SetBusy(true); });
+    procedure.Step(118, [&] { DeleteFileSafe(output_path); });
+
+    const JoinDirection direction = host.Direction();  // 120 and 142
+    if (direction == JoinDirection::kVertical) {
+      VerticalAppend append(host, output_path);
+      try {
+        const int n = host.EntryCount();
+        for (int i = 1; i <= n && !append.output_failed(); ++i) {
+          procedure.Checkpoint();  // 128
+          QString path;
+          procedure.Step(130, [&] { path = host.EntryText(i); });
+          procedure.Step(132, [&] {
+            host.SetProgressValue(static_cast<double>(i) / host.EntryCount() * 100.0);
+          });
+          procedure.Step(134, [&] {
+            host.SetProgressText(QStringLiteral("Processing: ") + FileNameOfPath(path));
+          });
+          procedure.Checkpoint();  // 136
+          append.JoinFilesFSO(path, i);
+        }
+        output_ok = append.Finish();
+      } catch (const Cancelled&) {
+        append.Abandon();
+        throw;
+      }
+    } else if (direction == JoinDirection::kHorizontal) {
+      HorizontalJoin join(host, procedure, text_files_, output_path);
+      output_ok = join.Run();
+    }
+  } catch (const Cancelled&) {
+    result.outcome = JoinOutcome::kCancelled;
+  }
+
+  // Steps 210 to 216: back to idle; "Done." only for a run whose output is whole.
+  procedure.Step(210, [&] { host.SetBusy(false); });
+  procedure.Step(212, [&] { host.SetProgressValue(0.0); });
+  procedure.Step(214, [&] { host.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
+  if (result.outcome != JoinOutcome::kCancelled) {
+    if (output_ok) {
+      procedure.Step(216, [&] { host.ShowMessage(QString::fromLatin1(kDoneMessage)); });
+      result.outcome = JoinOutcome::kDone;
+    } else {
+      result.outcome = JoinOutcome::kStopped;
+    }
+  }
+  result.failures = host.failures();
+  return result;
+}
 
 }  // namespace calvenor

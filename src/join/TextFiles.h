@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "join/Encoding.h"
+#include "join/FileHandle.h"
 
 namespace calvenor {
 
@@ -31,6 +32,15 @@ class TextFiles {
   bool file_is_unicode_ = false;
   bool file_is_utf8_ = false;
 };
+
+// An input file opened for reading, with the encoding its mark names.
+struct SniffedFile {
+  FileHandle file;
+  SniffedEncoding sniffed;
+};
+
+// Opens `path` and reads its mark. Throws StepFailure when it cannot be opened or read.
+SniffedFile OpenTextFile(const QString& path);
 
 // Splits at every CR LF and at every lone LF; a terminator at the very end adds no part; the
 // empty text is one empty line.

@@ -1,15 +1,15 @@
-#include "join/ErrorReport.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "join/ErrorReport.h"
 
 namespace calvenor {
 namespace {
 
 TEST(ErrorReportText, LaysOutDescriptionTagStepAndSupportLine) {
-  const ErrorReport report{QStringLiteral("Type mismatch"), QString::fromLatin1(location::kFormLoad),
-                           142};
+  const ErrorReport report{QStringLiteral("Type mismatch"),
+                           QString::fromLatin1(location::kFormLoad), 142};
   EXPECT_EQ(ErrorReportText(report).toStdString(),
             "Type mismatch\r\nin Tabloom2021/08/31.Form1.Form_Load at line 142\r\r"
             "Please email screenshot of this message to support@velmora.example");
@@ -17,8 +17,8 @@ TEST(ErrorReportText, LaysOutDescriptionTagStepAndSupportLine) {
 
 TEST(ErrorReportText, WritesStepWithoutLeadingZerosAndKeepsWalkTag) {
   const ErrorReport report{QStringLiteral("x"), QString::fromLatin1(location::kFolderWalk), 100};
-  EXPECT_TRUE(ErrorReportText(report).startsWith(
-      QStringLiteral("x\r\nin DorrinTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r")));
+  EXPECT_TRUE(ErrorReportText(report).startsWith(QStringLiteral(
+      "x\r\nin DorrinTitle2021/08/31.AddFolder.GetSubDirectories2016 at line 100\r\r")));
 }
 
 class RecordingHost : public TaskHost {

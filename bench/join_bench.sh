@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Times calvenor-join side by side with cat and paste on the same inputs, in one run, and prints
+# medians, ratios of throughput and calvenor-join's peak memory.
+# Usage: bench/join_bench.sh [DATA_DIR]   (builds the release flavour if needed)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+data=${1:-/tmp/calvenor-bench}
+need=()
+command -v hyperfine >/dev/null || need+=(hyperfine)
+[[ -x /usr/bin/time ]] || need+=(time)
+command -v python3 >/dev/null || need+=(python3)
+if ((${#need[@]})); then
+  apt-get update -qq && apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+fi
+[[ -x build/release/bin/calvenor-join ]] || bash scripts/build.sh release
+join=$PWD/build/release/bin/calvenor-join
+bash bench/make_data.sh "$data"
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cd "$data"
+cat ./*.csv wide/*.csv > /dev/null  # warm the page cache
+
+compare() {  # compare NAME PEER_COMMAND CALVENOR_COMMAND
+  local name=$1 json=$out/$1.json
+  hyperfine --style none --warmup 1 --runs "${RUNS:-7}" --prepare "rm -f $out/*.csv" \
+    --export-json "$json" -n peer "$2" -n calvenor "$3" >/dev/null
+  python3 - "$name" "$json" <<'PY'
+import json, sys
+name, path = sys.argv[1], sys.argv[2]
+r = {x["command"]: x for x in json.load(open(path))["results"]}
+peer, ours = r["peer"]["median"], r["calvenor"]["median"]
+print(f"{name:<34} peer {peer:7.3f} s   calvenor-join {ours:7.3f} s   "
+      f"throughput ratio {peer / ours:5.2f}x")
+PY
+}
+
+peak() {  # peak NAME COMMAND...
+  local name=$1
+  shift
+  rm -f "$out"/*.csv
+  local kb
+  kb=$( { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null; } | tail -n 1)
+  awk -v name="$name" -v kb="$kb" 'BEGIN { printf "%-34s peak memory %6.1f MiB\n", name, kb / 1024 }'
+}
+
+echo "calvenor-join against cat and paste (medians of ${RUNS:-7} runs, output to a file)"
+compare "vertical, CR LF files, vs cat" \
+  "cat vertical_crlf_*.csv > $out/cat.csv" "$join --output-folder $out vertical_crlf_*.csv"
+compare "vertical, LF files, vs cat" \
+  "cat vertical_lf_*.csv > $out/cat.csv" "$join --output-folder $out vertical_lf_*.csv"
+compare "horizontal, 4 x 2M lines, vs paste" \
+  "paste -d, horizontal4_*.csv > $out/paste.csv" \
+  "$join --horizontal --comma --output-folder $out horizontal4_*.csv"
+compare "horizontal, 200 x 10k lines, vs paste" \
+  "paste -d, wide/*.csv > $out/paste.csv" \
+  "$join --horizontal --comma --output-folder $out wide/*.csv"
+peak "vertical of 1 GB" "$join" --output-folder "$out" vertical_crlf_*.csv
+peak "horizontal of 4 x 250 MB" "$join" --horizontal --comma --output-folder "$out" \
+  vertical_lf_*.csv

@@ -1,0 +1,53 @@
+#include "join/LineEnds.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace calvenor {
+
+namespace {
+
+std::size_t ScanScalar(const char* data, std::size_t from, std::size_t size, char previous,
+                       std::vector<std::size_t>& lone_lf) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < size; ++i) {
+    if (data[i] != '\n') continue;
+    ++count;
+    const char before = i == 0 ? previous : data[i - 1];
+    if (before != '\r') lone_lf.push_back(i);
+  }
+  return count;
+}
+
+}  // namespace
+
+std::size_t ScanLineEnds(const char* data, std::size_t size, char previous,
+                         std::vector<std::size_t>& lone_lf) {
+#if defined(__SSE2__)
+  // The first block looks back at `previous`, so it goes the scalar way.
+  std::size_t head = size < 16 ? size : 16;
+  std::size_t count = ScanScalar(data, 0, head, previous, lone_lf);
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::size_t i = head;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    unsigned lf_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    if (lf_mask == 0) continue;
+    count += static_cast<std::size_t>(__builtin_popcount(lf_mask));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+    const unsigned cr_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
+    unsigned lone = lf_mask & ~cr_mask;
+    while (lone != 0) {
+      lone_lf.push_back(i + static_cast<std::size_t>(__builtin_ctz(lone)));
+      lone &= lone - 1;
+    }
+  }
+  return count + ScanScalar(data, i, size, previous, lone_lf);
+#else
+  return ScanScalar(data, 0, size, previous, lone_lf);
+#endif
+}
+
+}  // namespace calvenor

@@ -1,0 +1,113 @@
+#include "join/LineReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace calvenor {
+
+LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
+                       Options options)
+    : file_(std::move(file)),
+      raw_(form == OutputForm::kUtf8 &&
+           (encoding == Encoding::kAnsi || encoding == Encoding::kUtf8Bom)),
+      options_(options),
+      decoder_(encoding),
+      encoder_(form),
+      bytes_(std::max<std::size_t>(options.buffer_size, 1)) {
+  if (start > 0) file_.Seek(start);
+}
+
+bool LineReader::Refill() {
+  if (eof_) return false;
+  for (;;) {
+    const std::size_t got = file_.Read(bytes_.data(), bytes_.size());
+    if (raw_) {
+      pos_ = 0;
+      end_ = got;
+      if (got == 0) eof_ = true;
+      return got > 0;
+    }
+    units_.clear();
+    if (got == 0) {
+      eof_ = true;
+      decoder_.Finish(units_);
+    } else {
+      decoder_.Decode(std::string_view(bytes_.data(), got), units_);
+    }
+    pos_ = 0;
+    end_ = units_.size();
+    if (end_ > 0) return true;
+    if (eof_) return false;
+  }
+}
+
+bool LineReader::HasLine() {
+  if (pos_ < end_ || Refill()) return true;
+  // An empty file still holds one (empty) line when the caller asks for it.
+  return !any_line_ && options_.empty_is_one_line;
+}
+
+void LineReader::Emit(const char* data, std::size_t count, std::string& out) {
+  out.append(data, count);
+}
+
+void LineReader::Emit(const char16_t* data, std::size_t count, std::string& out) {
+  encoder_.Encode(data, count, out);
+}
+
+template <class Unit>
+void LineReader::AppendFrom(std::string& out) {
+  const Unit kCr = '\r';
+  for (;;) {
+    if (pos_ >= end_ && !Refill()) break;
+    const Unit* data;
+    if constexpr (sizeof(Unit) == 1) {
+      data = bytes_.data();
+    } else {
+      data = units_.data();
+    }
+    const Unit* start = data + pos_;
+    const std::size_t available = end_ - pos_;
+    const Unit* lf = nullptr;
+    if constexpr (sizeof(Unit) == 1) {
+      lf = static_cast<const Unit*>(std::memchr(start, '\n', available));
+    } else {
+      lf = std::find(start, start + available, Unit('\n'));
+      if (lf == start + available) lf = nullptr;
+    }
+    if (lf != nullptr) {
+      std::size_t length = static_cast<std::size_t>(lf - start);
+      if (length == 0) {
+        held_cr_ = false;  // the held CR and this LF make one terminator
+      } else {
+        if (held_cr_) Emit(&kCr, 1, out);
+        held_cr_ = false;
+        if (start[length - 1] == kCr) --length;
+        Emit(start, length, out);
+      }
+      pos_ += static_cast<std::size_t>(lf - start) + 1;
+      return;
+    }
+    // The line goes on past this buffer: pass this piece on, holding back a final CR.
+    if (held_cr_) Emit(&kCr, 1, out);
+    std::size_t length = available;
+    held_cr_ = start[length - 1] == kCr;
+    if (held_cr_) --length;
+    Emit(start, length, out);
+    pos_ = end_;
+  }
+  if (held_cr_) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
+  held_cr_ = false;
+}
+
+void LineReader::AppendLine(std::string& out) {
+  any_line_ = true;
+  if (raw_) {
+    AppendFrom<char>(out);
+  } else {
+    AppendFrom<char16_t>(out);
+    encoder_.Flush(out);
+  }
+}
+
+}  // namespace calvenor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "join/Encoding.h"
+#include "join/FileHandle.h"
+
+namespace calvenor {
+
+// Reads a text file line by line and hands each line over in an output form, without its
+// terminator. One line rule for every reader: a line ends at CR LF or at a lone LF, a lone CR is
+// text, a terminator at the very end adds no line, a last line without terminator is a line.
+// Lines of any length pass through in pieces, so memory stays at one buffer.
+class LineReader {
+ public:
+  struct Options {
+    // An empty file (or one that holds only its mark) is one empty line; otherwise no line.
+    bool empty_is_one_line = true;
+    std::size_t buffer_size = std::size_t{1} << 16;
+  };
+
+  // Reads `file` from byte `start` (past its mark) as `encoding`, producing `form`.
+  LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
+             Options options);
+  LineReader(LineReader&&) = default;
+  LineReader& operator=(LineReader&&) = default;
+
+  // True when another line follows; reads ahead as needed.
+  bool HasLine();
+  // Appends the next line to `out`. Call only after HasLine() answered true.
+  void AppendLine(std::string& out);
+
+  const QString& path() const { return file_.path(); }
+  const FileHandle& file() const { return file_; }
+
+ private:
+  // Refills the buffer once it is used up; false at the end of the file.
+  bool Refill();
+  template <class Unit>
+  void AppendFrom(std::string& out);
+  void Emit(const char* data, std::size_t count, std::string& out);
+  void Emit(const char16_t* data, std::size_t count, std::string& out);
+
+  FileHandle file_;
+  bool raw_;  // bytes pass through unchanged (UTF-8 and ANSI into UTF-8)
+  Options options_;
+  UnitDecoder decoder_;
+  UnitEncoder encoder_;
+  std::vector<char> bytes_;
+  std::u16string units_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  bool held_cr_ = false;  // a CR at the end of a piece that may be half of CR LF
+  bool any_line_ = false;
+};
+
+}  // namespace calvenor

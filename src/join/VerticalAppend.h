@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "join/JoinHost.h"
+#include "join/OutputWriter.h"
+#include "join/Pacer.h"
+#include "join/TextFiles.h"
+
+namespace calvenor {
+
+// Appends input files one after another to the output, every line ended by CR LF. ANSI and
+// UTF-8 files are copied byte for byte (a UTF-8 mark stays at the start of its file's first
+// line); UTF-16 and UTF-32 files are decoded and written as UTF-8. Spans that already end their
+// lines with CR LF are copied in the kernel.
+class VerticalAppend {
+ public:
+  VerticalAppend(JoinHost& host, QString output_path);
+
+  // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
+  // reported inside: an unreadable source is skipped, a failed output ends the join.
+  void JoinFilesFSO(const QString& source, int index);
+  // Closes the output; false when it failed (reported).
+  bool Finish();
+  // Closes the output after a cancel, keeping what was written.
+  void Abandon() noexcept { output_.CloseQuietly(); }
+  bool output_failed() const { return output_failed_; }
+
+ private:
+  void CopyBytes(const SniffedFile& source, Procedure& procedure);
+  void CopyDecoded(SniffedFile source, Procedure& procedure);
+  // Counts lines and shows the line caption at every 10000th line of the file.
+  void CountLines(std::int64_t added);
+
+  JoinHost& host_;
+  QString output_path_;
+  OutputWriter output_;
+  Pacer pacer_;
+  bool output_failed_ = false;
+  QString file_name_;
+  std::int64_t lines_ = 0;
+};
+
+}  // namespace calvenor

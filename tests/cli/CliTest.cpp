@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <cstdio>
+
+#include "cli/CliRunner.h"
+#include "support/TestSupport.h"
+
+namespace calvenor {
+namespace {
+
+using testing::Fixture;
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Drain(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  std::fclose(file);
+  return text;
+}
+
+CliRun RunTool(const QStringList& args) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  const int status = RunCli(args, out, err);
+  return CliRun{status, Drain(out), Drain(err)};
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a_ = fixture_.Write(QStringLiteral("a.csv"), "x1\nx2\n");
+    b_ = fixture_.Write(QStringLiteral("b.csv"), "y1\r\ny2\r\ny3\r\n");
+    out_ = fixture_.MakeFolder(QStringLiteral("out"));
+  }
+  QByteArray Output() const { return Fixture::Read(out_ + QStringLiteral("/joined.csv")); }
+
+  Fixture fixture_;
+  QString a_, b_, out_;
+};
+
+TEST_F(CliTest, JoinsWithEveryDirectionAndSeparator) {
+  struct Case {
+    const char* name;
+    QStringList options;
+    QByteArray expected;
+  };
+  const std::vector<Case> cases = {
+      {"vertical by default", {}, "x1\r\nx2\r\ny1\r\ny2\r\ny3\r\n"},
+      {"horizontal with comma and space by default",
+       {QStringLiteral("--horizontal")},
+       "x1, y1\r\nx2, y2\r\ny3\r\n"},
+      {"comma",
+       {QStringLiteral("--horizontal"), QStringLiteral("--comma")},
+       "x1,y1\r\nx2,y2\r\ny3\r\n"},
+      {"typed separator",
+       {QStringLiteral("--horizontal"), QStringLiteral("--separator"), QStringLiteral(" | ")},
+       "x1 | y1\r\nx2 | y2\r\ny3\r\n"},
+      {"empty separator",
+       {QStringLiteral("--horizontal"), QStringLiteral("--separator"), QString()},
+       "x1y1\r\nx2y2\r\ny3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run =
+        RunTool(c.options + QStringList{QStringLiteral("--output-folder"), out_, a_, b_});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Done.\n");
+    EXPECT_EQ(Output(), c.expected);
+  }
+}
+
+TEST_F(CliTest, ExitStatusTellsRefusalsFailuresAndBadArguments) {
+  struct Case {
+    const char* name;
+    QStringList args;
+    int status;
+    std::string err_start;
+  };
+  const QString missing = fixture_.Path(QStringLiteral("missing.csv"));
+  const std::vector<Case> cases = {
+      {"no files", {QStringLiteral("--output-folder"), out_}, 2, "No files added.\n"},
+      {"missing folder",
+       {QStringLiteral("--output-folder"), fixture_.Path(QStringLiteral("no")), a_},
+       2,
+       "Folder does not exist. Please select another folder.\n"},
+      {"output listed",
+       {QStringLiteral("--output-folder"), out_, out_ + QStringLiteral("/joined.csv")},
+       2,
+       "The output file "},
+      {"unreadable file",
+       {QStringLiteral("--output-folder"), out_, missing, a_},
+       1,
+       "Application Error:\nCannot open for reading " + missing.toStdString()},
+      {"two directions", {QStringLiteral("--vertical"), QStringLiteral("--horizontal"), a_}, 2, ""},
+      {"unknown option", {QStringLiteral("--sideways"), a_}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+  }
+}
+
+TEST_F(CliTest, ListPrintsTheEntriesInOrderAndJoinsNothing) {
+  const CliRun run =
+      RunTool({QStringLiteral("--list"), QStringLiteral("--output-folder"), out_, b_, a_, b_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      (b_ + QLatin1Char('\n') + a_ + QLatin1Char('\n') + b_ + QLatin1Char('\n')).toStdString());
+  EXPECT_TRUE(Output().isEmpty());
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+  const CliRun help = RunTool({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--separator TEXT"), std::string::npos);
+  const CliRun version = RunTool({QStringLiteral("--version")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("calvenor-join ", 0), 0u);
+}
+
+// The built program, end to end: arguments, output file and exit status.
+TEST_F(CliTest, BuiltProgramJoinsFiles) {
+  const QString program = QStringLiteral(CALVENOR_BIN_DIR "/calvenor-join");
+  QProcess process;
+  process.start(program, {QStringLiteral("--horizontal"), QStringLiteral("--comma"),
+                          QStringLiteral("--output-folder"), out_, a_, b_});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(process.readAllStandardError(), QByteArray("Done.\n"));
+  EXPECT_EQ(Output(), QByteArray("x1,y1\r\nx2,y2\r\ny3\r\n"));
+}
+
+}  // namespace
+}  // namespace calvenor

@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <random>
+
+#include "join/FakeJoinHost.h"
+#include "join/HorizontalJoin.h"
+#include "join/JoinCommand.h"
+#include "support/TestSupport.h"
+
+namespace calvenor {
+namespace {
+
+using testing::FakeJoinHost;
+using testing::Fixture;
+
+struct JoinCase {
+  const char* name;
+  std::vector<std::string> files;  // contents, in list order
+  std::string expected;
+};
+
+class JoinTest : public ::testing::Test {
+ protected:
+  // Writes the files, joins them and returns the output bytes.
+  std::string Join(const std::vector<std::string>& files, JoinDirection direction,
+                   SeparatorChoice separator = {}) {
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.separator = separator;
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      host_.entries.append(
+          fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
+    }
+    result_ = command_.StartJoining(host_);
+    return Fixture::Read(Output()).toStdString();
+  }
+  QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }
+
+  Fixture fixture_;
+  JoinCommand command_;
+  FakeJoinHost host_;
+  JoinResult result_;
+};
+
+TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
+  const std::vector<JoinCase> cases = {
+      {"headers are copied like any line", {"h\r\n1\r\n", "h\r\n2\r\n"}, "h\r\n1\r\nh\r\n2\r\n"},
+      {"crlf input comes out unchanged", {"a,b\r\nc,d\r\n"}, "a,b\r\nc,d\r\n"},
+      {"lf lines are widened", {"a\nb\n", "c\n"}, "a\r\nb\r\nc\r\n"},
+      {"last line without terminator", {"a", "b"}, "a\r\nb\r\n"},
+      {"empty file adds nothing", {"a\r\n", "", "b\r\n"}, "a\r\nb\r\n"},
+      {"blank lines kept, also at the end", {"a\r\n\r\n", "\nb"}, "a\r\n\r\n\r\nb\r\n"},
+      {"lone cr is text", {"a\rb\n"}, "a\rb\r\n"},
+      {"utf8 mark stays at its file's first line",
+       {"x\r\n", "\xEF\xBB\xBFy\n"},
+       "x\r\n\xEF\xBB\xBFy\r\n"},
+      {"utf16 is decoded to utf8",
+       {std::string("\xFF\xFEz\0\xE9\0\n\0w\0", 10)},
+       "z\xC3\xA9\r\nw\r\n"},
+      {"utf16 mark alone adds nothing", {"a\r\n", "\xFF\xFE"}, "a\r\n"},
+      {"ansi bytes pass unchanged", {"caf\xE9\n"}, "caf\xE9\r\n"},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Join(c.files, JoinDirection::kVertical), c.expected);
+    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+    EXPECT_TRUE(host_.reports.empty());
+  }
+}
+
+// Line endings of every kind across the 1 MiB read size and the kernel-copy threshold.
+TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
+  std::mt19937 random(7);
+  std::vector<std::string> files;
+  std::string expected;
+  for (int f = 0; f < 3; ++f) {
+    std::string file;
+    const int lines = 60000 + f * 30000;
+    for (int i = 0; i < lines; ++i) {
+      const std::string text(random() % 40, static_cast<char>('a' + f));
+      // Long runs of CR LF lines (kernel copies) broken by runs of LF lines.
+      const bool crlf = (i / 5000) % 3 != 1;
+      file += text + (crlf ? "\r\n" : "\n");
+      expected += text + "\r\n";
+    }
+    file += "tail";
+    expected += "tail\r\n";
+    files.push_back(file);
+  }
+  EXPECT_EQ(Join(files, JoinDirection::kVertical), expected);
+}
+
+TEST_F(JoinTest, VerticalShowsProgressPerFileAndLineCaptions) {
+  std::string big;
+  for (int i = 1; i <= 25000; ++i) big += "x\n";
+  std::string small;
+  for (int i = 1; i <= 9999; ++i) small += "y\r\n";
+  Join({"a\r\n", big, small, "b"}, JoinDirection::kVertical);
+  EXPECT_EQ(host_.values, (std::vector<double>{25, 50, 75, 100, 0}));
+  const QString big_name = QStringLiteral("1.csv");
+  EXPECT_EQ(host_.captions,
+            (std::vector<QString>{
+                QStringLiteral("Processing: 0.csv"), QStringLiteral("Processing: 1.csv"),
+                QStringLiteral("Processing string 10000 in file ") + big_name,
+                QStringLiteral("Processing string 20000 in file ") + big_name,
+                QStringLiteral("Processing: 2.csv"), QStringLiteral("Processing: 3.csv"),
+                QStringLiteral("Progress Bar")}));
+  EXPECT_EQ(host_.busy_changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
+  const SeparatorChoice comma{SeparatorMode::kComma, {}};
+  const std::vector<JoinCase> cases = {
+      {"two by two", {"x1\r\nx2\r\n", "y1\r\ny2\r\n"}, "x1,y1\r\nx2,y2\r\n"},
+      {"longer second file", {"x1\nx2\n", "y1\ny2\ny3\n"}, "x1,y1\r\nx2,y2\r\ny3\r\n"},
+      {"longer first file", {"x1\nx2\nx3", "y1\ny2"}, "x1,y1\r\nx2,y2\r\nx3\r\n"},
+      {"middle file longest", {"x1\nx2", "z1\nz2\nz3", "y1\ny2"}, "x1,z1,y1\r\nx2,z2,y2\r\nz3\r\n"},
+      {"empty file is one empty cell", {"x1\nx2", ""}, "x1,\r\nx2\r\n"},
+      {"empty first file", {"", "y1\ny2"}, ",y1\r\ny2\r\n"},
+      {"cells are never quoted", {"a,\"b\"\n", "c"}, "a,\"b\",c\r\n"},
+      {"utf8 mark splits like the rest",
+       {"\xEF\xBB\xBFu1\r\nu2\r\n", "v1\nv2\n"},
+       "u1,v1\r\nu2,v2\r\n"},
+      {"utf8 mark with lf lines", {"\xEF\xBB\xBFu1\nu2", "v1"}, "u1,v1\r\nu2\r\n"},
+      {"only earlier utf16 gives utf8", {std::string("\xFF\xFEq\0", 4), "r"}, "q,r\r\n"},
+      {"last file utf16 gives utf16",
+       {"caf\xE9\n", std::string("\xFF\xFEq\0", 4)},
+       std::string("\xFF\xFE"
+                   "c\0a\0f\0\xE9\0,\0q\0\r\0\n\0",
+                   18)},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Join(c.files, JoinDirection::kHorizontal, comma), c.expected);
+    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+  }
+}
+
+TEST_F(JoinTest, HorizontalSeparatorModes) {
+  struct Case {
+    const char* name;
+    SeparatorChoice separator;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"comma and space", {SeparatorMode::kCommaSpace, {}}, "x1, y1\r\nx2, y2\r\n"},
+      {"typed semicolon", {SeparatorMode::kOther, QStringLiteral(";")}, "x1;y1\r\nx2;y2\r\n"},
+      {"typed empty", {SeparatorMode::kOther, QString()}, "x1y1\r\nx2y2\r\n"},
+      {"typed unicode",
+       {SeparatorMode::kOther, QStringLiteral(" \u2192 ")},
+       "x1 \xE2\x86\x92 y1\r\nx2 \xE2\x86\x92 y2\r\n"},
+      {"none selected keeps the empty start", {SeparatorMode::kNone, {}}, "x1y1\r\nx2y2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Join({"x1\nx2\n", "y1\ny2\n"}, JoinDirection::kHorizontal, c.separator), c.expected);
+  }
+}
+
+TEST_F(JoinTest, HorizontalCaptionsFilesThenEveryThousandRows) {
+  std::string lines;
+  for (int i = 0; i < 2500; ++i) lines += "r\n";
+  Join({lines, "s"}, JoinDirection::kHorizontal);
+  EXPECT_EQ(host_.values, (std::vector<double>{50, 100, 0}));
+  EXPECT_EQ(host_.captions,
+            (std::vector<QString>{QStringLiteral("Processing: 0.csv"),
+                                  QStringLiteral("Processing: 1.csv"),
+                                  QStringLiteral("Processing string 0 in file joined.csv"),
+                                  QStringLiteral("Processing string 1000 in file joined.csv"),
+                                  QStringLiteral("Processing string 2000 in file joined.csv"),
+                                  QStringLiteral("Progress Bar")}));
+}
+
+TEST_F(JoinTest, RefusalsTouchNothing) {
+  const QString folder = fixture_.MakeFolder(QStringLiteral("out"));
+  const QString old_output = fixture_.Write(QStringLiteral("out/joined.csv"), "keep");
+  const QString input = fixture_.Write(QStringLiteral("a.csv"), "a");
+  struct Case {
+    const char* name;
+    QStringList entries;
+    QString folder;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"empty list, even with a missing folder",
+       {},
+       fixture_.Path(QStringLiteral("none")),
+       QStringLiteral("No files added.")},
+      {"missing folder",
+       {input},
+       fixture_.Path(QStringLiteral("none")),
+       QStringLiteral("Folder does not exist. Please select another folder.")},
+      {"folder that is a file",
+       {input},
+       input,
+       QStringLiteral("Folder does not exist. Please select another folder.")},
+      {"empty folder text",
+       {input},
+       QString(),
+       QStringLiteral("Folder does not exist. Please select another folder.")},
+      {"output listed as input",
+       {input, folder + QStringLiteral("//joined.csv")},
+       folder + QStringLiteral("/"),
+       OutputListedMessage(folder + QStringLiteral("/joined.csv"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeJoinHost host;
+    host.entries = c.entries;
+    host.folder = c.folder;
+    EXPECT_EQ(command_.StartJoining(host).outcome, JoinOutcome::kRefused);
+    EXPECT_EQ(host.messages, std::vector<QString>{c.message});
+    EXPECT_TRUE(host.busy_changes.empty());
+    EXPECT_TRUE(host.values.empty());
+    EXPECT_EQ(Fixture::Read(old_output), QByteArray("keep"));
+    EXPECT_FALSE(command_.JoinRunning());
+  }
+}
+
+TEST_F(JoinTest, OutputPathIsCleanAndAReadOnlyOldOutputIsReplaced) {
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out")) + QStringLiteral("//");
+  const QString old_output = fixture_.Write(QStringLiteral("out/joined.csv"), "old");
+  QFile::setPermissions(old_output, QFile::ReadOwner);
+  host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "new")};
+  EXPECT_EQ(command_.StartJoining(host_).outcome, JoinOutcome::kDone);
+  EXPECT_EQ(Fixture::Read(old_output), QByteArray("new\r\n"));
+}
+
+TEST_F(JoinTest, PressingStartWhileRunningDoesNothing) {
+  host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a")};
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  JoinResult inner{};
+  FakeJoinHost second = host_;
+  host_.on_message = [&](const QString&) { inner = command_.StartJoining(second); };
+  command_.StartJoining(host_);
+  EXPECT_EQ(inner.outcome, JoinOutcome::kAlreadyRunning);
+  EXPECT_TRUE(second.messages.empty());
+  EXPECT_FALSE(command_.JoinRunning());
+}
+
+TEST_F(JoinTest, UnreadableFileIsReportedOnceAndSkipped) {
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    SCOPED_TRACE(direction == JoinDirection::kVertical ? "vertical" : "horizontal");
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.separator = {SeparatorMode::kComma, {}};
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a1\na2\n"),
+                     fixture_.Path(QStringLiteral("vanished.csv")),
+                     fixture_.Write(QStringLiteral("b.csv"), "b1\n")};
+    result_ = command_.StartJoining(host_);
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    EXPECT_EQ(result_.failures, 1);
+    ASSERT_EQ(host_.reports.size(), 1u);
+    EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("vanished.csv")));
+    if (direction == JoinDirection::kVertical) {
+      EXPECT_EQ(host_.reports[0].location_tag, QString::fromLatin1(location::kJoinFilesFSO));
+      EXPECT_EQ(host_.reports[0].step, 112);
+      EXPECT_EQ(Fixture::Read(Output()), QByteArray("a1\r\na2\r\nb1\r\n"));
+    } else {
+      EXPECT_EQ(host_.reports[0].location_tag, QString::fromLatin1(location::kStartJoining));
+      EXPECT_EQ(host_.reports[0].step, 156);
+      EXPECT_EQ(Fixture::Read(Output()), QByteArray("a1,b1\r\na2\r\n"));
+    }
+    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+    EXPECT_EQ(host_.captions.back(), QStringLiteral("Progress Bar"));
+  }
+}
+
+TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.folder = fixture_.MakeFolder(QStringLiteral("blocked"));
+    fixture_.MakeFolder(QStringLiteral("blocked/joined.csv"));  // a folder stands in the way
+    host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
+                     fixture_.Write(QStringLiteral("b.csv"), "b\n")};
+    result_ = command_.StartJoining(host_);
+    EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
+    EXPECT_EQ(host_.reports.size(), 1u);
+    EXPECT_TRUE(host_.messages.empty());  // no "Done." after a failed output
+    EXPECT_EQ(host_.busy_changes, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(command_.JoinRunning());
+  }
+}
+
+// A full disk, simulated with a file-size limit: the write fails once and the run stops.
+TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
+  std::string big(3 << 20, 'x');
+  for (std::size_t i = 99; i < big.size(); i += 100) big[i] = '\n';
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    host_.entries = {fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(big)),
+                     fixture_.Write(QStringLiteral("b.csv"), QByteArray::fromStdString(big))};
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit small = saved;
+    small.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    result_ = command_.StartJoining(host_);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+    EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
+    ASSERT_EQ(host_.reports.size(), 1u);
+    EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("joined.csv")));
+    EXPECT_TRUE(host_.messages.empty());
+  }
+}
+
+TEST_F(JoinTest, CancelStopsAtACheckpointKeepingWhatWasWritten) {
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
+                   fixture_.Write(QStringLiteral("b.csv"), "b\n")};
+  host_.checkpoints_before_stop = 3;  // the second file's first checkpoint stops it
+  result_ = command_.StartJoining(host_);
+  EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
+  EXPECT_TRUE(host_.messages.empty());
+  EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
+  EXPECT_FALSE(command_.JoinRunning());
+}
+
+TEST_F(JoinTest, NeitherDirectionReadsNothingAndSaysDone) {
+  EXPECT_EQ(Join({"a"}, JoinDirection::kNone), "");
+  EXPECT_FALSE(QFile::exists(Output()));
+  EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+}
+
+// More files than may be open at once: groups are joined through temporary files and the
+// result is the same as joining them all at once.
+TEST_F(JoinTest, HorizontalJoinsMoreFilesThanMayBeOpen) {
+  std::vector<std::string> files;
+  std::mt19937 random(3);
+  for (int f = 0; f < 40; ++f) {
+    std::string file;
+    const int lines = static_cast<int>(random() % 6);
+    for (int i = 0; i < lines; ++i) {
+      file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
+    }
+    if (f % 7 == 3) file += "trailing";  // no terminator
+    files.push_back(file);
+  }
+  const SeparatorChoice semicolon{SeparatorMode::kOther, QStringLiteral(";")};
+  const std::string all_open = Join(files, JoinDirection::kHorizontal, semicolon);
+
+  struct rlimit saved {};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  struct rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 14;
+  setrlimit(RLIMIT_NOFILE, &low);
+  const std::size_t max_open = HorizontalJoin::MaxOpenInputs();
+  const std::string grouped = Join(files, JoinDirection::kHorizontal, semicolon);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  for (const ErrorReport& report : host_.reports) ADD_FAILURE() << report.description.toStdString();
+
+  EXPECT_LT(max_open, files.size() / 4);
+  EXPECT_EQ(grouped, all_open);
+  EXPECT_TRUE(host_.reports.empty());
+  EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("joined.csv")});
+}
+
+}  // namespace
+}  // namespace calvenor

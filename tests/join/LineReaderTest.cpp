@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "join/ErrorReport.h"
+#include "join/LineReader.h"
+#include "join/TextFiles.h"
+#include "support/TestSupport.h"
+
+namespace calvenor {
+namespace {
+
+using testing::Fixture;
+
+std::vector<std::string> ReadLines(const QString& path, OutputForm form, std::size_t buffer,
+                                   bool empty_is_one_line = true) {
+  SniffedFile opened = OpenTextFile(path);
+  LineReader reader(std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size, form,
+                    LineReader::Options{empty_is_one_line, buffer});
+  std::vector<std::string> lines;
+  while (reader.HasLine()) {
+    std::string line;
+    reader.AppendLine(line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> lines;  // as UTF-8
+};
+
+// One line rule for every encoding: CR LF or lone LF ends a line, a lone CR is text.
+const std::vector<LineCase> kLineCases = {
+    {"crlf lines", "a\r\nb\r\n", {"a", "b"}},
+    {"lf lines", "a\nb\n", {"a", "b"}},
+    {"last line without terminator", "a\r\nb", {"a", "b"}},
+    {"lone cr is text", "a\rb\r\nc", {"a\rb", "c"}},
+    {"cr before crlf stays", "a\r\r\n", {"a\r"}},
+    {"cr at the very end is text", "a\r", {"a\r"}},
+    {"blank lines kept", "\r\n\r\nx\r\n\r\n", {"", "", "x", ""}},
+    {"empty file is one empty line", "", {""}},
+    {"long line",
+     std::string(100, 'x') + "\r\n" + std::string(33, 'y'),
+     {std::string(100, 'x'), std::string(33, 'y')}},
+    {"utf8 mark with lf lines",
+     "\xEF\xBB\xBF"
+     "a\nb\n",
+     {"a", "b"}},
+    {"utf8 mark with crlf lines",
+     "\xEF\xBB\xBF"
+     "a\r\nb\r\n",
+     {"a", "b"}},
+    {"utf8 mark alone", "\xEF\xBB\xBF", {""}},
+    {"utf16 mark alone", "\xFF\xFE", {""}},
+    {"utf16le crlf",
+     std::string("\xFF\xFE"
+                 "a\0\r\0\n\0\xE9\0",
+                 10),
+     {"a", "\xC3\xA9"}},
+    {"utf16be lf", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}},
+    {"utf16le lone cr",
+     std::string("\xFF\xFE"
+                 "a\0\r\0b\0",
+                 8),
+     {"a\rb"}},
+    {"utf32le",
+     std::string("\xFF\xFE\0\0"
+                 "a\0\0\0\n\0\0\0b\0\0\0",
+                 16),
+     {"a", "b"}},
+};
+
+TEST(LineReader, SplitsByOneRuleAtEveryBufferSize) {
+  Fixture fixture;
+  for (const LineCase& c : kLineCases) {
+    const QString path =
+        fixture.Write(QStringLiteral("in.txt"), QByteArray::fromStdString(c.bytes));
+    for (const std::size_t buffer :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1} << 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", buffer " + std::to_string(buffer));
+      EXPECT_EQ(ReadLines(path, OutputForm::kUtf8, buffer), c.lines);
+    }
+  }
+}
+
+TEST(LineReader, WritesUtf16WhenAskedAndKeepsLegacyAnsiBytes) {
+  Fixture fixture;
+  const QString path = fixture.Write(QStringLiteral("a.txt"), "caf\xE9\r\nok");
+  EXPECT_EQ(
+      ReadLines(path, OutputForm::kUtf16LE, 3),
+      (std::vector<std::string>{std::string("c\0a\0f\0\xE9\0", 8), std::string("o\0k\0", 4)}));
+  // Into UTF-8 the ANSI bytes pass unchanged.
+  EXPECT_EQ(ReadLines(path, OutputForm::kUtf8, 3), (std::vector<std::string>{"caf\xE9", "ok"}));
+}
+
+TEST(LineReader, EmptyFileGivesNoLineWhenTheCallerSaysSo) {
+  Fixture fixture;
+  EXPECT_TRUE(
+      ReadLines(fixture.Write(QStringLiteral("e"), ""), OutputForm::kUtf8, 7, false).empty());
+}
+
+TEST(TextFiles, ReadFileLinesSetsTheClassOfTheLastFileRead) {
+  Fixture fixture;
+  TextFiles files;
+  const QString utf16 = fixture.Write(QStringLiteral("w.txt"), QByteArray("\xFF\xFEx\0\n\0y\0", 8));
+  const QString utf8 = fixture.Write(QStringLiteral("u.txt"), "\xEF\xBB\xBFp\r\nq\r\n");
+  EXPECT_EQ(files.ReadFileLines(utf16), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+  EXPECT_TRUE(files.FileIsUnicode());
+  EXPECT_EQ(files.ReadFileLines(utf8), (QStringList{QStringLiteral("p"), QStringLiteral("q")}));
+  EXPECT_FALSE(files.FileIsUnicode());
+  EXPECT_TRUE(files.FileIsUTF8());
+  EXPECT_THROW(files.ReadFileLines(fixture.Path(QStringLiteral("missing"))), StepFailure);
+}
+
+TEST(TextFiles, WriteTextFsoCreatesAppendsAndMarksUtf16) {
+  Fixture fixture;
+  TextFiles files;
+  const QString out = fixture.Path(QStringLiteral("out.csv"));
+  files.ReadFileLines(fixture.Write(QStringLiteral("w.txt"), QByteArray("\xFF\xFEx\0", 4)));
+  files.WriteTextFSO(QStringLiteral("a"), out, 1);
+  files.WriteTextFSO(QStringLiteral("b"), out, 2);
+  EXPECT_EQ(Fixture::Read(out), QByteArray("\xFF\xFE"
+                                           "a\0b\0",
+                                           6));
+
+  files.ReadFileLines(fixture.Write(QStringLiteral("a.txt"), "x"));
+  files.WriteTextFSO(QStringLiteral("\u00E9"), out, 1);  // index 1 empties the file
+  files.WriteTextFSO(QStringLiteral("z"), fixture.Path(QStringLiteral("new.csv")), 2);
+  EXPECT_EQ(Fixture::Read(out), QByteArray("\xC3\xA9"));
+  EXPECT_EQ(Fixture::Read(fixture.Path(QStringLiteral("new.csv"))), QByteArray("z"));
+}
+
+TEST(SplitLines, UsesTheSameRuleAsTheReaders) {
+  EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd\r\n")),
+            (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c\rd")}));
+  EXPECT_EQ(SplitLines(QString()), QStringList{QString()});
+}
+
+}  // namespace
+}  // namespace calvenor
