@@ -35,6 +35,8 @@ CliHost::~CliHost() { ClearBar(); }
 
 void CliHost::RequestStop() { stop_requested.store(true); }
 
+bool CliHost::StopRequested() { return stop_requested.load(); }
+
 bool CliHost::Checkpoint() {
   DrawBar(false);
   return !stop_requested.load();

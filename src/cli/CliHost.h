@@ -31,6 +31,7 @@ class CliHost : public JoinHost {
 
   // Set from a signal handler: the join stops at its next checkpoint.
   static void RequestStop();
+  static bool StopRequested();
 
  private:
   void DrawBar(bool force);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cli/CliHost.h"
+#include "fs/AddFiles.h"
+#include "fs/AddFolder.h"
 #include "fs/Paths.h"
 #include "join/JoinCommand.h"
 
@@ -23,6 +25,23 @@ void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
   std::fflush(stream);
 }
+
+// The folder walks' host: reports and Ctrl-C as for the join (without a progress bar), and a
+// count of the reports so that the exit status can tell them.
+class WalkHost : public TaskHost {
+ public:
+  explicit WalkHost(std::FILE* err) : cli_({}, JoinDirection::kVertical, {}, QString(), err) {}
+  void ReportError(const ErrorReport& report) override {
+    ++reports_;
+    cli_.ReportError(report);
+  }
+  bool Checkpoint() override { return !CliHost::StopRequested(); }
+  int reports() const { return reports_; }
+
+ private:
+  CliHost cli_;
+  int reports_ = 0;
+};
 
 }  // namespace
 
@@ -55,10 +74,14 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   app.add_option("--output-folder", output_folder,
                  "Folder that receives joined.csv (default: the current folder)")
       ->type_name("DIR");
-  app.add_option("--ext", extension, "With a folder PATH: add its files of this extension")
+  app.add_option("--ext", extension,
+                 "Take from each folder PATH (and its subfolders) only the files of this "
+                 "extension ('*' for every file)")
       ->type_name("EXT");
   app.add_flag("--list", list_only, "Print the files that would be joined, and join nothing");
-  app.add_option("PATH", paths, "Files to join, in order");
+  app.add_option("PATH", paths,
+                 "Files to join, in order; a folder adds the files of its whole tree in its "
+                 "place");
 
   std::vector<std::string> argv_text{"calvenor-join"};
   for (const QString& arg : args) argv_text.push_back(arg.toStdString());
@@ -74,19 +97,29 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     return code == 0 ? kExitJoined : kExitRefused;
   }
 
+  // A folder brings its files in its place: every file as when it is dropped on the window's
+  // list, or with --ext the files "Add All CSV File(s) In Folder" would add.
   QStringList entries;
-  for (const std::string& path : paths) {
-    const QString entry = QString::fromStdString(path);
-    if (FolderExists(entry)) {
-      Print(err, "calvenor-join: " + path + " is a folder; list its files instead\n");
-      return kExitRefused;
+  WalkHost walk_host(err);
+  try {
+    for (const std::string& path : paths) {
+      const QString entry = QString::fromStdString(path);
+      if (extension.empty()) {
+        AddDroppedPaths({entry}, walk_host, [&](const QString& file) { entries.append(file); });
+      } else if (FolderExists(entry)) {
+        AddFolderFiles(entry, QStringLiteral("*.") + QString::fromStdString(extension), walk_host,
+                       [&](const QString& file) { entries.append(file); });
+      } else {
+        entries.append(entry);
+      }
     }
-    entries.append(entry);
+  } catch (const Cancelled&) {
+    return kExitCancelled;
   }
 
   if (list_only) {
     for (const QString& entry : entries) Print(out, entry.toStdString() + "\n");
-    return kExitJoined;
+    return walk_host.reports() == 0 ? kExitJoined : kExitFailures;
   }
 
   SeparatorChoice choice;
@@ -104,7 +137,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   const JoinResult result = command.StartJoining(host);
   switch (result.outcome) {
     case JoinOutcome::kDone:
-      return result.failures == 0 ? kExitJoined : kExitFailures;
+      return result.failures == 0 && walk_host.reports() == 0 ? kExitJoined : kExitFailures;
     case JoinOutcome::kStopped:
       return kExitFailures;
     case JoinOutcome::kCancelled:

@@ -1,0 +1,73 @@
+#include "fs/AddFiles.h"
+
+#include <QUrl>
+#include <algorithm>
+
+#include "fs/Paths.h"
+
+namespace calvenor {
+
+OpenFilesRequest AddFilesDialogRequest() {
+  return OpenFilesRequest{QString::fromLatin1(kAddFilesTitle),
+                          {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*.*)")}};
+}
+
+QStringList ChosenFilePaths(const QString& file_name) {
+  if (file_name.isEmpty()) return {};
+  const QStringList pieces = file_name.split(QChar(u'\0'));
+  if (pieces.size() == 1) return pieces;
+  QStringList paths;
+  paths.reserve(pieces.size() - 1);
+  for (qsizetype k = 1; k < pieces.size(); ++k) {
+    paths.append(CleanPath(pieces[0] + QLatin1Char(kSeparator) + pieces[k]));
+  }
+  return paths;
+}
+
+void AddCsvFiles(Dialogs& dialogs, FileList& list, TaskHost& host) {
+  Procedure command(QString::fromLatin1(location::kAddFiles), host);
+  OpenFilesAnswer answer;
+  command.Step(108, [&] { answer = dialogs.OpenFiles(AddFilesDialogRequest()); });
+  if (answer.overflow) {
+    dialogs.Message(QString::fromLatin1(kTooManyFilesMessage));
+    return;
+  }
+  QStringList paths;
+  command.Step(112, [&] { paths = ChosenFilePaths(answer.file_name); });
+  command.Step(120, [&] {
+    for (const QString& path : std::as_const(paths)) list.Add(path);
+  });
+}
+
+bool OffersFileList(const QMimeData& data) {
+  if (!data.hasUrls()) return false;
+  const QList<QUrl> urls = data.urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+}
+
+QStringList DroppedPaths(const QMimeData& data) {
+  QStringList paths;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  }
+  return paths;
+}
+
+bool IsDroppedFolder(const QString& path) {
+  QString entry = path;
+  while (entry.endsWith(QLatin1Char(kSeparator))) entry.chop(1);
+  return !FileNameOfPath(entry).isEmpty() && FolderExists(path);
+}
+
+void AddDroppedPaths(const QStringList& paths, TaskHost& host, const AddPath& add,
+                     WalkFileSystem& fs) {
+  for (const QString& path : paths) {
+    if (IsDroppedFolder(path)) {
+      AddFolderFiles(path, QStringLiteral("*.*"), host, add, fs);
+    } else {
+      add(path);
+    }
+  }
+}
+
+}  // namespace calvenor

@@ -1,0 +1,87 @@
+#include "fs/FileHelpers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "fs/Attributes.h"
+#include "fs/FileNames.h"
+#include "fs/NaturalOrder.h"
+#include "fs/Paths.h"
+#include "fs/Wildcard.h"
+
+namespace calvenor {
+
+bool PathExists(const QString& path) {
+  if (path.isEmpty()) return false;
+  struct stat info {};
+  return ::stat(NativePath(path).constData(), &info) == 0;
+}
+
+bool FileExists(const QString& path) {
+  if (path.isEmpty()) return false;
+  struct stat info {};
+  return ::stat(NativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+namespace {
+
+// Closes a directory stream when the listing ends, whichever way it ends.
+class DirectoryStream {
+ public:
+  explicit DirectoryStream(const QString& folder)
+      : dir_(::opendir(NativePath(folder).constData())) {}
+  ~DirectoryStream() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  DirectoryStream(const DirectoryStream&) = delete;
+  DirectoryStream& operator=(const DirectoryStream&) = delete;
+  DIR* get() const { return dir_; }
+
+ private:
+  DIR* dir_;
+};
+
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
+
+std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pattern) {
+  std::vector<FileEntry> entries;
+  if (folder.isEmpty()) return entries;
+  const DirectoryStream stream(folder);
+  if (stream.get() == nullptr) return entries;
+  const int fd = ::dirfd(stream.get());
+  const WildcardPattern wildcard(pattern);
+  entries.reserve(100);
+  while (const dirent* entry = ::readdir(stream.get())) {
+    if (IsDotOrDotDot(entry->d_name) || entry->d_type == DT_DIR) continue;
+    // A name that is not valid UTF-8 cannot be written as a path and opened again.
+    const std::optional<QString> name = DecodeNativeName(QByteArray(entry->d_name));
+    if (!name || !wildcard.Matches(*name)) continue;
+    struct stat target {};
+    if (::fstatat(fd, entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)) continue;
+    bool is_link = entry->d_type == DT_LNK;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat own {};
+      is_link =
+          ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+    }
+    entries.push_back(FileEntry{*name, AttributeValue(*name, is_link, &target)});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FileEntry& a, const FileEntry& b) { return NaturalLess(a.name, b.name); });
+  return entries;
+}
+
+QStringList ListFiles(const QString& folder, const QString& pattern) {
+  QStringList names;
+  for (FileEntry& entry : ListFileEntries(folder, pattern)) names.append(std::move(entry.name));
+  return names;
+}
+
+}  // namespace calvenor
