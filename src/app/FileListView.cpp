@@ -5,8 +5,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QUrl>
 #include <algorithm>
+
+#include "fs/AddFiles.h"
 
 namespace calvenor {
 
@@ -94,23 +95,9 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
   QTreeView::keyPressEvent(event);
 }
 
-QStringList DroppedPaths(const QMimeData& data) {
-  QStringList paths;
-  if (!data.hasUrls()) return paths;
-  for (const QUrl& url : data.urls()) {
-    if (!url.isLocalFile()) continue;
-    QString path = url.toLocalFile();
-    // File managers may end a folder's address with a separator; a dropped folder is named
-    // without one, as the folder browser names it.
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-    paths.append(path);
-  }
-  return paths;
-}
-
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
   // A drag without a file list (text, a link to a web page) is refused while it hovers.
-  if (DroppedPaths(*event->mimeData()).isEmpty()) {
+  if (!OffersFileList(*event->mimeData())) {
     event->ignore();
     return;
   }
@@ -118,7 +105,7 @@ void FileListView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedPaths(*event->mimeData()).isEmpty()) {
+  if (!OffersFileList(*event->mimeData())) {
     event->ignore();
     return;
   }
@@ -126,13 +113,12 @@ void FileListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-  const QStringList paths = DroppedPaths(*event->mimeData());
-  if (paths.isEmpty()) {
+  if (!OffersFileList(*event->mimeData())) {
     event->ignore();
     return;
   }
   event->acceptProposedAction();
-  emit PathsDropped(paths);
+  emit PathsDropped(DroppedPaths(*event->mimeData()));
 }
 
 }  // namespace calvenor

@@ -48,7 +48,4 @@ class FileListView : public QTreeView, public ListControl {
   void dropEvent(QDropEvent* event) override;
 };
 
-// The local paths of a drag's file list, in order; empty when the drag offers no file list.
-QStringList DroppedPaths(const class QMimeData& data);
-
 }  // namespace calvenor

@@ -1,8 +1,8 @@
 #include "app/Form1.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
@@ -18,6 +18,11 @@
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
 #include "filelist/ListCommands.h"
+#include "fs/AddAllCommand.h"
+#include "fs/AddFiles.h"
+#include "fs/FileHelpers.h"
+#include "fs/OutputFolderCommand.h"
+#include "fs/SampleFiles.h"
 #include "join/Publisher.h"
 #include "ui_Form1.h"
 
@@ -94,6 +99,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ApplyDesignColours(*this);
   ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
   ui_->ListView1->setModel(&file_list_);
+  MakeOptionGroups();
   ConnectControls();
   UpdateJoinChoices();
 }
@@ -108,11 +114,15 @@ void Form1::ApplyFonts() {
 }
 
 void Form1::ConnectControls() {
+  connect(ui_->PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
   connect(ui_->PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
   connect(ui_->PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+  connect(ui_->PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
   connect(ui_->PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
   connect(ui_->PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+  connect(ui_->PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
   connect(ui_->PushButton8, &QPushButton::clicked, this, &Form1::PushButton8_Click);
+  connect(ui_->PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
 
   FileListView* list = ui_->ListView1;
   connect(list, &FileListView::ButtonPressed, this, &Form1::ListView1_ButtonPressed);
@@ -156,11 +166,18 @@ void Form1::Form_Load() {
   procedure.Step(104, [&] { app_title_ = MakeAppTitle(QString::fromLatin1(kProductName)); });
   const QString hand_path = app_folder + QStringLiteral("/HAND-M.CUR");
   bool hand_exists = false;
-  procedure.Step(106, [&] { hand_exists = QFileInfo(hand_path).lastModified().isValid(); });
+  procedure.Step(106, [&] { hand_exists = PathExists(hand_path); });
   procedure.Step(108, [&] {
     if (hand_exists) hand_cursor_ = LoadCursorFile(hand_path);
   });
   procedure.Step(110, [&] { HomePageVisit(shell_, services_.home_page_draw()); });
+  const auto record_samples_if_none = [&] {
+    if (settings_.Read(QStringLiteral("Snapshot"), QString()).isEmpty()) {
+      RecordSampleFiles(app_folder, settings_);
+    }
+  };
+  procedure.Step(110, record_samples_if_none);
+  procedure.Step(126, record_samples_if_none);
   procedure.Step(128, [&] { ui_->ListView1->header()->setVisible(true); });
   procedure.Step(
       130, [&] { ui_->ListView1->header()->resizeSection(0, kListColumnTwips / kTwipsPerPixel); });
@@ -202,13 +219,25 @@ bool Form1::Busy() const { return join_host_.busy() || walk_busy_; }
 
 bool Form1::WorkPending() const { return !join_threads_.empty() || background_.Active(); }
 
+void Form1::MakeOptionGroups() {
+  auto* direction = new QButtonGroup(this);
+  direction->addButton(ui_->Option1);
+  direction->addButton(ui_->Option2);
+  auto* separator = new QButtonGroup(this);
+  separator->addButton(ui_->Option3);
+  separator->addButton(ui_->Option4);
+  separator->addButton(ui_->Option5);
+}
+
 void Form1::AssignOption(QRadioButton& option, bool value) {
   if (value) {
     option.setChecked(true);
   } else if (option.isChecked()) {
-    option.setAutoExclusive(false);
+    // An exclusive group keeps its checked button; for a moment it is not exclusive.
+    QButtonGroup* group = option.group();
+    group->setExclusive(false);
     option.setChecked(false);
-    option.setAutoExclusive(true);
+    group->setExclusive(true);
   }
 }
 
@@ -252,8 +281,14 @@ void Form1::Text1_Change() {
 
 void Form1::Text2_Change() {
   UpdateJoinChoices();
-  WriteQuietly(QStringLiteral("Text2"), ui_->Text2->text());
+  try {
+    RememberOutputFolderText(settings_, ui_->Text2->text());
+  } catch (const std::exception& failure) {
+    qWarning("%s", failure.what());
+  }
 }
+
+void Form1::PushButton1_Click() { AddCsvFiles(dialogs_, file_list_, task_host_); }
 
 void Form1::PushButton2_Click() {
   if (closing_) return;
@@ -273,6 +308,33 @@ void Form1::PushButton2_Click() {
 void Form1::PushButton3_Click() {
   Procedure procedure(QString::fromLatin1(location::kHelp), task_host_);
   procedure.Step(100, [&] { dialogs_.Message(QString::fromLatin1(kHelpMessage)); });
+}
+
+void Form1::PushButton4_Click() {
+  const std::optional<FolderAdd> request = AskFolderToAdd(dialogs_, settings_, task_host_);
+  if (!request) return;
+  // Busy from now on, also while the walk waits behind an earlier one.
+  walk_busy_ = true;
+  RefreshPointer();
+  background_.Run([this, request = *request](TaskHost& host, const BackgroundWork::Add& add) {
+    RunFolderAdd(
+        request, host,
+        [this](bool busy) {
+          walk_busy_ = busy;
+          bridge_.Post([this, busy] { ShowBusy(busy); });
+        },
+        add);
+  });
+}
+
+void Form1::PushButton7_Click() {
+  LoadSampleFilesCommand(services_.app_folder, file_list_, settings_, dialogs_, shell_, task_host_);
+}
+
+void Form1::PushButton9_Click() {
+  if (const std::optional<QString> text = ChooseOutputFolder(dialogs_, settings_, task_host_)) {
+    ui_->Text2->setText(*text);
+  }
 }
 
 void Form1::PushButton5_Click() { MoveUp(file_list_, *ui_->ListView1, Busy(), task_host_); }
@@ -310,8 +372,9 @@ void Form1::ListView1_ButtonReleased() {
 }
 
 void Form1::ListView1_PathsDropped(const QStringList& paths) {
-  background_.Run([paths](TaskHost&, const BackgroundWork::Add& add) {
-    for (const QString& path : paths) add(path);
+  // Folders are walked on the worker; the drop itself sets no busy state.
+  background_.Run([paths](TaskHost& host, const BackgroundWork::Add& add) {
+    AddDroppedPaths(paths, host, add);
   });
 }
 

@@ -22,6 +22,7 @@ namespace Ui {
 class Form1;
 }
 
+class QButtonGroup;
 class QRadioButton;
 class QThread;
 
@@ -93,11 +94,15 @@ class Form1 : public QWidget {
   void ConnectControls();
   void ApplyFonts();
 
+  void PushButton1_Click();
   void PushButton2_Click();
   void PushButton3_Click();
+  void PushButton4_Click();
   void PushButton5_Click();
   void PushButton6_Click();
+  void PushButton7_Click();
   void PushButton8_Click();
+  void PushButton9_Click();
 
   void ListView1_ButtonPressed(int entry);
   void ListView1_PointerMoved(const QPoint& point, bool button_down);
@@ -114,6 +119,9 @@ class Form1 : public QWidget {
   // Option buttons as the store restores them: True selects the button (and clears the others
   // of its group), False clears only this one, which may leave the group without a selection.
   static void AssignOption(QRadioButton& option, bool value);
+  // The two exclusive groups, made explicit: the separator buttons sit inside the direction
+  // frame, and Qt's automatic exclusivity would count them in the direction group too.
+  void MakeOptionGroups();
   // The engine's view of the options, the separator text and the folder text.
   void UpdateJoinChoices();
 
@@ -143,7 +151,8 @@ class Form1 : public QWidget {
 
   Pointer pointer_ = Pointer::kDefault;
   std::optional<QCursor> hand_cursor_;
-  bool walk_busy_ = false;
+  // Set by a folder walk's worker, read by the list commands on the user-interface thread.
+  std::atomic<bool> walk_busy_{false};
 
   UiBridge bridge_{this};
   JoinCommand join_command_;

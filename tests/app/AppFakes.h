@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QStringList>
+#include <QThread>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppDialogs.h"
+
+namespace calvenor::testing {
+
+// Dialogs that answer from scripts and record every box shown, in order, as "kind: text".
+class FakeDialogs : public AppDialogs {
+ public:
+  void Message(const QString& text) override {
+    shown.push_back("Message: " + text.toStdString());
+    if (on_message) on_message(text);
+  }
+  bool Question(const QString& text) override {
+    shown.push_back("Question: " + text.toStdString());
+    return Next(questions, false);
+  }
+  QString InputBox(const QString& prompt, const QString& initial_text) override {
+    shown.push_back("InputBox: " + prompt.toStdString() + " [" + initial_text.toStdString() + "]");
+    return Next(inputs, QString());
+  }
+  OpenFilesAnswer OpenFiles(const OpenFilesRequest& request) override {
+    shown.push_back("OpenFiles: " + request.title.toStdString());
+    return Next(open_files, OpenFilesAnswer{});
+  }
+  QString BrowseForFolder(const QString& prompt, const QString& preset) override {
+    shown.push_back("BrowseForFolder: " + prompt.toStdString() + " [" + preset.toStdString() + "]");
+    return Next(folders, QString());
+  }
+  void ErrorBox(const QString& text) override {
+    shown.push_back("ErrorBox: " + text.toStdString());
+    if (on_error) on_error(text);
+  }
+
+  std::vector<std::string> shown;
+  std::deque<bool> questions;
+  std::deque<QString> inputs;
+  std::deque<OpenFilesAnswer> open_files;
+  std::deque<QString> folders;
+  // Run while the box is up, on the user-interface thread.
+  std::function<void(const QString&)> on_message;
+  std::function<void(const QString&)> on_error;
+
+ private:
+  template <class T>
+  static T Next(std::deque<T>& answers, T otherwise) {
+    if (answers.empty()) return otherwise;
+    T answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+class FakeShell : public Shell {
+ public:
+  void OpenUrl(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
+  std::vector<std::string> opened;
+};
+
+// Turns the event loop until `done` holds; false if it does not within ten seconds (a hung
+// worker), so a broken test fails instead of hanging.
+inline bool WaitUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(10000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+}  // namespace calvenor::testing
