@@ -31,6 +31,7 @@ void BackgroundWork::Stop() {
   }
   wake_.notify_all();
   thread_->wait();
+  unfinished_ = 0;
 }
 
 void BackgroundWork::Work() {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 
 #include "app/AppIcon.h"
 #include "app/AppTitle.h"
@@ -104,7 +105,11 @@ Form1::Form1(Form1Services services, QWidget* parent)
   UpdateJoinChoices();
 }
 
-Form1::~Form1() { StopWork(); }
+Form1::~Form1() {
+  StopWork();
+  // Threads whose end the window has not yet seen.
+  for (QThread* thread : join_threads_) delete thread;
+}
 
 void Form1::ApplyFonts() {
   setFont(DesignFont(kWindowFontPoints));
@@ -217,7 +222,11 @@ void Form1::ShowCentred() {
 
 bool Form1::Busy() const { return join_host_.busy() || walk_busy_; }
 
-bool Form1::WorkPending() const { return !join_threads_.empty() || background_.Active(); }
+bool Form1::WorkPending() const {
+  return std::any_of(join_threads_.begin(), join_threads_.end(),
+                     [](const QThread* thread) { return !thread->isFinished(); }) ||
+         background_.Active();
+}
 
 void Form1::MakeOptionGroups() {
   auto* direction = new QButtonGroup(this);
@@ -291,11 +300,16 @@ void Form1::Text2_Change() {
 void Form1::PushButton1_Click() { AddCsvFiles(dialogs_, file_list_, task_host_); }
 
 void Form1::PushButton2_Click() {
-  if (closing_) return;
-  // A click while a join runs starts a run that the command's own guard turns away at once.
+  // A press while a join runs does nothing. It is decided here, at the press: a worker that
+  // started late could otherwise find the first join ended and run a second one.
+  if (closing_ || join_active_) return;
+  join_active_ = true;
   QThread* thread = QThread::create([this] {
     const JoinResult result = services_.join(join_host_);
-    bridge_.Post([this, result] { emit JoinFinished(result); });
+    bridge_.Post([this, result] {
+      join_active_ = false;
+      emit JoinFinished(result);
+    });
   });
   join_threads_.push_back(thread);
   connect(thread, &QThread::finished, this, [this, thread] {

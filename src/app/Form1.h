@@ -158,6 +158,7 @@ class Form1 : public QWidget {
   JoinCommand join_command_;
   WindowJoinHost join_host_;
   std::vector<QThread*> join_threads_;
+  bool join_active_ = false;  // from a press of Start Joining until its join has returned
   BackgroundWork background_;
 };
 
