@@ -10,6 +10,7 @@ need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)
 command -v xdpyinfo >/dev/null || need+=(x11-utils)
+command -v xdotool >/dev/null || need+=(xdotool)
 if ((${#need[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
@@ -31,12 +32,26 @@ mkdir -p "$work/config" "$work/desktop"
 DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop \
   QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
+export DISPLAY=$display
 # The window is up once it can be found by its caption.
+window=
 for _ in $(seq 100); do
-  DISPLAY=$display xwininfo -name Calvenor >/dev/null 2>&1 && break
+  window=$(xdotool search --onlyvisible --name '^Calvenor$' 2>/dev/null | head -1) && [[ -n $window ]] && break
   sleep 0.1
 done
+[[ -n $window ]] || { cat "$work/app.log"; echo "The window did not appear." >&2; exit 1; }
 sleep 1
+# Fill the list the way a new user would: "Load Sample/Example Files", then No to the
+# question about opening the samples folder.
+xdotool mousemove --window "$window" 400 264 click 1
+sleep 1
+for question in $(xdotool search --onlyvisible --name '^Calvenor$'); do
+  [[ $question == "$window" ]] && continue
+  xdotool windowfocus --sync "$question" key Escape
+done
+sleep 0.5
+xdotool mousemove --window "$window" 150 100
+sleep 0.5
 mkdir -p "$(dirname "$out")"
-DISPLAY=$display import -window Calvenor "$out"
+import -window "$window" "$out"
 echo "Saved $out"

@@ -129,7 +129,9 @@ QTreeView#ListView1:focus {
 }
 
 QTreeView#ListView1::item {
-    padding: 1px 2px;
+    border: 0px;
+    padding: 2px 4px;
+    color: #1f2933;
 }
 
 QTreeView#ListView1::item:hover {
