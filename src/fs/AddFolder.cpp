@@ -1,6 +1,5 @@
 #include "fs/AddFolder.h"
 
-#include "fs/Attributes.h"
 #include "fs/FileHelpers.h"
 #include "fs/Paths.h"
 
@@ -15,11 +14,11 @@ void AddFolderFiles(const QString& folder, const QString& pattern, TaskHost& hos
   for (const QString& entry : std::as_const(list)) {
     if (!host.Checkpoint()) throw Cancelled{};
     const QString path = entry.chopped(1);
-    // The listing keeps only what opens as a file and reads each file's attributes with the
-    // same status call, so nothing is asked twice.
+    // The listing keeps only what opens as a file and tells the attribute test from the same
+    // look at each entry, so nothing is asked twice.
     for (const FileEntry& file : ListFileEntries(path, pattern)) {
       if (file.name.startsWith(QLatin1Char('~'))) continue;
-      if (file.attributes == (attribute::kHidden | attribute::kArchive)) continue;
+      if (file.hidden_archive_only) continue;
       add(CleanPath(path + separator + file.name));
     }
   }
