@@ -7,6 +7,8 @@ namespace calvenor {
 
 void AddFolderFiles(const QString& folder, const QString& pattern, TaskHost& host,
                     const AddPath& add, WalkFileSystem& fs) {
+  // An empty text names no folder; it must not become the root.
+  if (folder.isEmpty()) return;
   const QChar separator = QLatin1Char(kSeparator);
   // For the root this gives "//"; the doubled separator is cleaned when the paths are added.
   FolderWalkList list{folder + separator};
