@@ -4,7 +4,10 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(const FileHandle& source) : source_(source), chunk_(kChunkSize) {}
+CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk)
+    : source_(source), chunk_(chunk) {
+  if (chunk_.size() < kChunkSize) chunk_.resize(kChunkSize);
+}
 
 void CrLfPlanner::AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to,
                           std::int64_t chunk_offset) {

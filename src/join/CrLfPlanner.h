@@ -30,7 +30,8 @@ class CrLfPlanner {
   // Spans at least this long are copied in the kernel rather than through memory.
   static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
-  explicit CrLfPlanner(const FileHandle& source);
+  // `chunk` is the caller's read buffer, reused from file to file.
+  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
@@ -39,7 +40,7 @@ class CrLfPlanner {
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset);
 
   const FileHandle& source_;
-  std::vector<char> chunk_;
+  std::vector<char>& chunk_;
   std::vector<std::size_t> lone_lf_;
   std::int64_t offset_ = 0;      // where the next chunk starts
   std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form

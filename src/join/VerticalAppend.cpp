@@ -152,9 +152,9 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
 }
 
 void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
-  CrLfPlanner planner(source.file);
+  CrLfPlanner planner(source.file, chunk_);
   CopyPiece piece;
-  if (source.file.Size() < kPipelineMin) {
+  if (source.file.size_at_open() < kPipelineMin) {
     while (planner.Next(piece) && WritePiece(source, piece)) {
       if (pacer_.Due()) procedure.Checkpoint();
     }

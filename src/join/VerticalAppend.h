@@ -41,6 +41,7 @@ class VerticalAppend {
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
+  std::vector<char> chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;
 };
