@@ -19,25 +19,27 @@ void CrLfPlanner::AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to,
   }
 }
 
+void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
+  done_ = true;
+  AddSpan(piece, span_start_, offset_, chunk_offset);
+  if (offset_ > 0 && previous_ != '\n') {
+    piece.bytes.append("\r\n", 2);  // a last line without terminator still gets one
+    ++piece.line_ends;
+  }
+}
+
 bool CrLfPlanner::Next(CopyPiece& piece) {
   piece.bytes.clear();
   piece.spans.clear();
   piece.line_ends = 0;
   if (done_) return false;
 
+  const std::int64_t chunk_offset = offset_;
   const std::size_t got = source_.ReadAt(chunk_.data(), chunk_.size(), offset_);
   if (got == 0) {
-    // The end: what is left, and CR LF after a last line without terminator.
-    done_ = true;
-    AddSpan(piece, span_start_, offset_, offset_);
-    if (offset_ > 0 && previous_ != '\n') {
-      piece.bytes.append("\r\n", 2);
-      piece.line_ends = 1;
-    }
+    Finish(piece, chunk_offset);
     return true;
   }
-
-  const std::int64_t chunk_offset = offset_;
   lone_lf_.clear();
   piece.line_ends =
       static_cast<std::int64_t>(ScanLineEnds(chunk_.data(), got, previous_, lone_lf_));
@@ -49,6 +51,11 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   }
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
+  // A short read of a regular file is its end: the tail is still in memory.
+  if (got < chunk_.size()) {
+    Finish(piece, chunk_offset);
+    return true;
+  }
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
   // follows it.
   if (offset_ - span_start_ >= kKernelCopyMin) {

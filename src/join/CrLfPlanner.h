@@ -37,6 +37,8 @@ class CrLfPlanner {
   bool Next(CopyPiece& piece);
 
  private:
+  // Plans the end of the file: what is left, and CR LF after a last line without one.
+  void Finish(CopyPiece& piece, std::int64_t chunk_offset);
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset);
 
   const FileHandle& source_;
