@@ -50,7 +50,8 @@ bool IsDroppedFolder(const QString& path);
 
 // Handles dropped paths in order: a folder's files (every file, "*.*") in place of the folder,
 // each folder walked on its own; anything else appended exactly as dropped, without cleaning
-// or any test. Runs on any thread.
+// or any test. Runs on any thread; throws Cancelled when the host asks to stop, and lets any
+// other failure of `add` through to the caller (a drop reports nothing of its own).
 void AddDroppedPaths(const QStringList& paths, TaskHost& host, const AddPath& add,
                      WalkFileSystem& fs = NativeWalkFileSystem());
 

@@ -16,7 +16,8 @@ using AddPath = std::function<void(const QString&)>;
 // wildcard `pattern`: the start folder's files first, then each subfolder's in the walk's
 // order, each folder's in listing order. Names beginning with "~" (lock and backup files) and
 // files whose attribute value is exactly 34 (hidden and archive: an ordinary dot-file) are left
-// out; every path passes through CleanPath. No duplicate test. Runs on any thread.
+// out; every path passes through CleanPath. No duplicate test; an empty folder text adds
+// nothing. Runs on any thread; throws Cancelled when the host asks to stop at a checkpoint.
 void AddFolderFiles(const QString& folder, const QString& pattern, TaskHost& host,
                     const AddPath& add, WalkFileSystem& fs = NativeWalkFileSystem());
 

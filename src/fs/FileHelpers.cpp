@@ -63,6 +63,11 @@ std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pat
     // A name that is not valid UTF-8 cannot be written as a path and opened again.
     const std::optional<QString> name = DecodeNativeName(QByteArray(entry->d_name));
     if (!name || !wildcard.Matches(*name)) continue;
+    const bool hidden = entry->d_name[0] == '.';
+    if (entry->d_type == DT_REG && !hidden) {
+      entries.push_back(FileEntry{*name, false});
+      continue;
+    }
     struct stat target {};
     if (::fstatat(fd, entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)) continue;
     bool is_link = entry->d_type == DT_LNK;
@@ -71,7 +76,8 @@ std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pat
       is_link =
           ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
     }
-    entries.push_back(FileEntry{*name, AttributeValue(*name, is_link, &target)});
+    const int attributes = AttributeValue(*name, is_link, &target);
+    entries.push_back(FileEntry{*name, attributes == (attribute::kHidden | attribute::kArchive)});
   }
   std::sort(entries.begin(), entries.end(),
             [](const FileEntry& a, const FileEntry& b) { return NaturalLess(a.name, b.name); });

@@ -21,11 +21,13 @@ bool FileExists(const QString& path);
 // order. The empty list for a missing or unreadable folder.
 QStringList ListFiles(const QString& folder, const QString& pattern);
 
-// A listed file with its attribute value, read with the same status call that FileExists
-// needs, so that a folder add asks the system once per file.
+// A listed file and whether its attribute value is exactly 34 (hidden and archive: a dot-file
+// that is neither a link nor read-only), which the folder add leaves out. The status of a file
+// is read only where the directory entry does not already tell it (links, dot-files, file
+// systems without entry types), so an ordinary file costs no call of its own.
 struct FileEntry {
   QString name;
-  int attributes = 0;
+  bool hidden_archive_only = false;
 };
 std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pattern);
 

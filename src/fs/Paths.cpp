@@ -52,14 +52,21 @@ QString ResolvedPath(const QString& path) {
 
 }  // namespace
 
-bool SameFile(const QString& a, const QString& b) {
-  if (a.isEmpty() || b.isEmpty()) return false;
-  struct stat sa {
-  }, sb{};
-  const bool has_a = ::stat(NativePath(a).constData(), &sa) == 0;
-  const bool has_b = ::stat(NativePath(b).constData(), &sb) == 0;
-  if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  return ResolvedPath(a) == ResolvedPath(b);
+SameFileTest::SameFileTest(const QString& target) : target_(target) {
+  struct stat info {};
+  exists_ = !target.isEmpty() && ::stat(NativePath(target).constData(), &info) == 0;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+}
+
+bool SameFileTest::Matches(const QString& path) const {
+  if (path.isEmpty() || target_.isEmpty()) return false;
+  struct stat info {};
+  const bool exists = ::stat(NativePath(path).constData(), &info) == 0;
+  if (exists && exists_) return info.st_dev == device_ && info.st_ino == inode_;
+  // A path that exists cannot name a target that does not, and the other way round.
+  if (exists != exists_) return false;
+  return ResolvedPath(path) == ResolvedPath(target_);
 }
 
 void DeleteFileFSO(const QString& path) {

@@ -28,9 +28,21 @@ QString FileNameOfPath(const QString& path, PathDialect dialect = kNativePaths);
 // throws; every failure answers false.
 bool FolderExists(const QString& path);
 
-// True when both paths name the same file: the same device and inode when both exist, else the
-// same absolute path once links in the folder part are resolved.
-bool SameFile(const QString& a, const QString& b);
+// Tells whether paths name one given file: the same device and inode when both exist, else the
+// same absolute path once links in the folder part are resolved. The file is looked up once.
+class SameFileTest {
+ public:
+  explicit SameFileTest(const QString& target);
+  bool Matches(const QString& path) const;
+
+ private:
+  QString target_;
+  bool exists_ = false;
+  unsigned long long device_ = 0;
+  unsigned long long inode_ = 0;
+};
+
+inline bool SameFile(const QString& a, const QString& b) { return SameFileTest(b).Matches(a); }
 
 // Deletes a file, ignoring every failure; a file that resists a plain deletion is retried by
 // DeleteFileFSO, which first makes it writable.

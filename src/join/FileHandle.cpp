@@ -42,7 +42,11 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
   if (fd < 0) FileHandle(-1, path, output).Fail(doing, error);
   FileHandle handle(fd, path, output);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) handle.Fail(doing, EISDIR);
+  if (::fstat(fd, &info) != 0) handle.Fail(doing, errno);
+  if (S_ISDIR(info.st_mode)) handle.Fail(doing, EISDIR);
+  handle.size_at_open_ = info.st_size;
+  handle.device_ = info.st_dev;
+  handle.inode_ = info.st_ino;
   return handle;
 }
 
@@ -50,6 +54,9 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
     : fd_(other.fd_),
       path_(std::move(other.path_)),
       output_(other.output_),
+      size_at_open_(other.size_at_open_),
+      device_(other.device_),
+      inode_(other.inode_),
       kernel_copy_(other.kernel_copy_) {
   other.fd_ = -1;
 }
@@ -60,6 +67,9 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     output_ = other.output_;
+    size_at_open_ = other.size_at_open_;
+    device_ = other.device_;
+    inode_ = other.inode_;
     kernel_copy_ = other.kernel_copy_;
     other.fd_ = -1;
   }
@@ -135,6 +145,7 @@ std::int64_t FileHandle::CopyFrom(const FileHandle& source, std::int64_t offset,
     }
     Fail("Cannot write to", errno);
   }
+  if (copied >= length) return copied;
   std::vector<char> buffer(static_cast<std::size_t>(1) << 20);
   while (copied < length) {
     const std::size_t want =
@@ -148,10 +159,7 @@ std::int64_t FileHandle::CopyFrom(const FileHandle& source, std::int64_t offset,
 }
 
 bool FileHandle::SameFileAs(const FileHandle& other) const {
-  struct stat a {
-  }, b{};
-  if (::fstat(fd_, &a) != 0 || ::fstat(other.fd_, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return IsOpen() && other.IsOpen() && device_ == other.device_ && inode_ == other.inode_;
 }
 
 void FileHandle::Close() {

@@ -27,6 +27,8 @@ class FileHandle {
   int fd() const { return fd_; }
   const QString& path() const { return path_; }
   std::int64_t Size() const;
+  // The size when the file was opened (no system call).
+  std::int64_t size_at_open() const { return size_at_open_; }
 
   // Reads up to `size` bytes; 0 at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
@@ -37,7 +39,7 @@ class FileHandle {
   // Copies `length` bytes of `source` from `offset` to the end of this file, in the kernel
   // where it can; returns the bytes copied (fewer when the source shrank).
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
-  // True when both descriptors refer to the same file.
+  // True when both handles were opened on the same file.
   bool SameFileAs(const FileHandle& other) const;
   void Close();
 
@@ -49,6 +51,9 @@ class FileHandle {
   int fd_ = -1;
   QString path_;
   bool output_ = false;  // failures of an output throw OutputFailure
+  std::int64_t size_at_open_ = 0;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
   bool kernel_copy_ = true;
 };
 

@@ -1,12 +1,14 @@
 #include "join/HorizontalJoin.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <memory>
+#include <cerrno>
 
 #include "fs/Paths.h"
 
@@ -25,24 +27,32 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
-// Temporary files of a grouped join, removed when the join ends however it ends.
+// Temporary files of a grouped join, removed when the join ends however it ends. Each is
+// created empty and closed; the join opens it by name when it needs it.
 class TemporaryFiles {
  public:
   explicit TemporaryFiles(QString folder) : folder_(std::move(folder)) {}
+  TemporaryFiles(const TemporaryFiles&) = delete;
+  TemporaryFiles& operator=(const TemporaryFiles&) = delete;
+  ~TemporaryFiles() {
+    for (const QByteArray& path : paths_) ::unlink(path.constData());
+  }
+
   QString Create() {
-    auto file = std::make_unique<QTemporaryFile>(folder_ + QStringLiteral("/.joined-XXXXXX.tmp"));
-    if (!file->open()) {
+    QByteArray path = NativePath(folder_ + QStringLiteral("/.joined-XXXXXX"));
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
       throw OutputFailure(QStringLiteral("Cannot create a temporary file in ") + folder_ +
-                          QStringLiteral(": ") + file->errorString());
+                          QStringLiteral(": ") + ErrnoText(errno));
     }
-    file->close();
-    files_.push_back(std::move(file));
-    return files_.back()->fileName();
+    ::close(fd);
+    paths_.push_back(path);
+    return QFile::decodeName(path);
   }
 
  private:
   QString folder_;
-  std::vector<std::unique_ptr<QTemporaryFile>> files_;
+  std::vector<QByteArray> paths_;
 };
 
 }  // namespace

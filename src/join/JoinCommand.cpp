@@ -46,10 +46,11 @@ class RunningGuard {
 
 // The first list entry that names the output file itself, or the empty text.
 QString EntryThatIsOutput(JoinHost& host, const QString& output_path) {
+  const SameFileTest is_output(output_path);
   const int n = host.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString entry = host.EntryText(i);
-    if (SameFile(entry, output_path)) return entry;
+    if (is_output.Matches(entry)) return entry;
   }
   return QString();
 }

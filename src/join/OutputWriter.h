@@ -23,6 +23,8 @@ class OutputWriter {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   void Flush();
+  // Writes `bytes` at once; the buffer must have been flushed.
+  void WriteDirect(std::string_view bytes) { file_.WriteAll(bytes); }
   // Appends `length` bytes of `source` from `offset`; returns the bytes copied.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // Flushes and closes; the file is complete on disk up to here.

@@ -7,7 +7,7 @@ namespace calvenor {
 SniffedFile OpenTextFile(const QString& path) {
   FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
   unsigned char mark[4] = {0, 0, 0, 0};
-  const std::int64_t size = file.Size();
+  const std::int64_t size = file.size_at_open();
   file.ReadAt(reinterpret_cast<char*>(mark), sizeof mark, 0);
   const SniffedEncoding sniffed = SniffEncoding(mark, size);
   return SniffedFile{std::move(file), sniffed};

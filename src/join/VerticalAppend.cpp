@@ -1,7 +1,13 @@
 #include "join/VerticalAppend.h"
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
 #include "fs/Paths.h"
-#include "join/LineEnds.h"
+#include "join/CrLfPlanner.h"
 #include "join/LineReader.h"
 
 namespace calvenor {
@@ -9,9 +15,11 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-// Spans at least this long go through the kernel instead of the buffer.
-constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 constexpr std::int64_t kCaptionEvery = 10000;
+// Files at least this large are scanned on a second thread while the first writes.
+constexpr std::int64_t kPipelineMin = std::int64_t{8} << 20;
+// Prepared bytes at least this long are written directly instead of through the buffer.
+constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -67,49 +75,114 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   });
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
-  std::vector<char> chunk(kChunkSize);
-  std::vector<std::size_t> lone_lf;
-  std::int64_t offset = 0;      // file offset of the chunk in `chunk`
-  std::int64_t span_start = 0;  // first byte not yet written; bytes from here on are in form
-  std::size_t got = 0;
-  char previous = 0;
+namespace {
 
-  // Writes the bytes [from, to) of the source, which need no change.
-  auto write_span = [&](std::int64_t from, std::int64_t to) {
-    if (to <= from) return true;
-    if (from >= offset && to - from < kKernelCopyMin) {
-      output_.buffer().append(chunk.data() + (from - offset), static_cast<std::size_t>(to - from));
-      output_.MaybeFlush();
-      return true;
-    }
-    return output_.CopyFrom(source.file, from, to - from) == to - from;
-  };
-
-  for (;;) {
-    got = source.file.ReadAt(chunk.data(), chunk.size(), offset);
-    if (got == 0) break;
-    lone_lf.clear();
-    const std::size_t line_ends = ScanLineEnds(chunk.data(), got, previous, lone_lf);
-    for (const std::size_t at : lone_lf) {
-      const std::int64_t lf = offset + static_cast<std::int64_t>(at);
-      write_span(span_start, lf);
-      output_.buffer().append("\r\n", 2);
-      span_start = lf + 1;
-    }
-    previous = chunk[got - 1];
-    offset += static_cast<std::int64_t>(got);
-    if (offset - span_start >= kKernelCopyMin) {
-      if (!write_span(span_start, offset)) return;  // the file shrank under us: it ends here
-      span_start = offset;
-    }
-    CountLines(static_cast<std::int64_t>(line_ends));
-    if (pacer_.Due()) procedure.Checkpoint();
+// Hands copy pieces from the thread that reads and scans a file to the thread that writes them.
+class PieceQueue {
+ public:
+  // Waits for room; false once the reader should stop.
+  bool Push(CopyPiece&& piece) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return stopped_ || pieces_.size() < kCapacity; });
+    if (stopped_) return false;
+    pieces_.push_back(std::move(piece));
+    ready_.notify_one();
+    return true;
   }
-  write_span(span_start, offset);
-  if (offset > 0 && previous != '\n') {
-    output_.buffer().append("\r\n", 2);  // a last line without terminator still gets one
-    CountLines(1);
+  void Finish(std::exception_ptr failure) {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    failure_ = std::move(failure);
+    ready_.notify_one();
+  }
+  // Waits for the next piece; false at the end (rethrowing the reader's failure, if any).
+  bool Pop(CopyPiece& piece) {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return finished_ || !pieces_.empty(); });
+    if (pieces_.empty()) {
+      if (failure_) std::rethrow_exception(failure_);
+      return false;
+    }
+    piece = std::move(pieces_.front());
+    pieces_.pop_front();
+    room_.notify_one();
+    return true;
+  }
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    room_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 3;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<CopyPiece> pieces_;
+  bool finished_ = false;
+  bool stopped_ = false;
+  std::exception_ptr failure_;
+};
+
+}  // namespace
+
+bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piece) {
+  std::size_t written = 0;
+  auto write_bytes = [&](std::size_t until) {
+    const std::string_view part(piece.bytes.data() + written, until - written);
+    if (part.size() >= kDirectWriteMin) {
+      output_.Flush();
+      output_.WriteDirect(part);
+    } else {
+      output_.buffer().append(part);
+      output_.MaybeFlush();
+    }
+    written = until;
+  };
+  for (const CopyPiece::Span& span : piece.spans) {
+    write_bytes(span.at);
+    // A source that shrank under us ends at what could be copied.
+    if (output_.CopyFrom(source.file, span.from, span.to - span.from) != span.to - span.from) {
+      return false;
+    }
+  }
+  write_bytes(piece.bytes.size());
+  CountLines(piece.line_ends);
+  return true;
+}
+
+void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
+  CrLfPlanner planner(source.file, chunk_);
+  CopyPiece piece;
+  if (source.file.size_at_open() < kPipelineMin) {
+    while (planner.Next(piece) && WritePiece(source, piece)) {
+      if (pacer_.Due()) procedure.Checkpoint();
+    }
+    return;
+  }
+  // A large file is read and scanned on a second thread while this one writes, so that the
+  // scan costs no time beside the copy.
+  PieceQueue queue;
+  std::thread reader([&queue, &planner] {
+    try {
+      CopyPiece next;
+      while (planner.Next(next) && queue.Push(std::move(next))) {
+      }
+      queue.Finish(nullptr);
+    } catch (...) {
+      queue.Finish(std::current_exception());
+    }
+  });
+  struct Joiner {
+    PieceQueue& queue;
+    std::thread& thread;
+    ~Joiner() {
+      queue.Stop();
+      thread.join();
+    }
+  } joiner{queue, reader};
+  while (queue.Pop(piece) && WritePiece(source, piece)) {
+    if (pacer_.Due()) procedure.Checkpoint();
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "join/CrLfPlanner.h"
 #include "join/JoinHost.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
@@ -29,6 +30,8 @@ class VerticalAppend {
 
  private:
   void CopyBytes(const SniffedFile& source, Procedure& procedure);
+  // Writes one planned piece; false when the source ended early.
+  bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
   void CopyDecoded(SniffedFile source, Procedure& procedure);
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
@@ -38,6 +41,7 @@ class VerticalAppend {
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
+  std::vector<char> chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;
 };

@@ -143,5 +143,37 @@ TEST_F(CliTest, BuiltProgramJoinsFiles) {
   EXPECT_EQ(Output(), QByteArray("x1,y1\r\nx2,y2\r\ny3\r\n"));
 }
 
+// Many more files than the process may open: the horizontal join still gives every row.
+TEST_F(CliTest, BuiltProgramJoinsManyFilesUnderALowDescriptorLimit) {
+  QStringList files;
+  QByteArray expected;
+  for (int f = 0; f < 60; ++f) {
+    QByteArray content;
+    for (int line = 0; line <= f % 5; ++line) content += QByteArray::number(f * 10 + line) + "\n";
+    files.append(
+        fixture_.Write(QStringLiteral("many/%1.csv").arg(f, 3, 10, QLatin1Char('0')), content));
+  }
+  for (int line = 0; line < 5; ++line) {
+    QByteArrayList cells;
+    for (int f = 0; f < 60; ++f) {
+      if (line <= f % 5) cells.append(QByteArray::number(f * 10 + line));
+    }
+    expected += cells.join(',') + "\r\n";
+  }
+  QProcess process;
+  process.start(
+      QStringLiteral("/bin/sh"),
+      QStringList{QStringLiteral("-c"), QStringLiteral("ulimit -n 16 && exec \"$0\" \"$@\""),
+                  QStringLiteral(CALVENOR_BIN_DIR "/calvenor-join"), QStringLiteral("--horizontal"),
+                  QStringLiteral("--comma"), QStringLiteral("--output-folder"), out_} +
+          files);
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_EQ(process.readAllStandardError(), QByteArray("Done.\n"));
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_EQ(Output(), expected);
+  EXPECT_EQ(QDir(out_).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("joined.csv")});
+}
+
 }  // namespace
 }  // namespace calvenor

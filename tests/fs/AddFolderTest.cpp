@@ -69,6 +69,15 @@ TEST(AddFolderFiles, AddsMatchingFilesFolderByFolder) {
   }
 }
 
+TEST(AddFolderFiles, TakesAnEmptyFolderTextForNoFolder) {
+  RecordingHost host;
+  QStringList added;
+  AddFolderFiles(QString(), QStringLiteral("*.*"), host,
+                 [&](const QString& path) { added.append(path); });
+  EXPECT_EQ(added, QStringList());
+  EXPECT_EQ(host.checkpoints, 0);
+}
+
 TEST(AddFolderFiles, AddsEveryFileAgainOnEveryRun) {
   const Fixture fx;
   fx.Write(QStringLiteral("d/a.csv"), "x");

@@ -94,21 +94,24 @@ TEST(ListFiles, ListsMatchingFilesInNaturalOrder) {
   }
 }
 
-TEST(ListFileEntries, CarriesEachFilesAttributes) {
+TEST(ListFileEntries, TellsWhichFilesAreExactlyHiddenAndArchive) {
   const testing::Fixture fx;
   const QString dir = fx.MakeFolder(QStringLiteral("d"));
   fx.Write(QStringLiteral("d/a.csv"), "x");
   fx.Write(QStringLiteral("d/.b.csv"), "x");
-  ::chmod(QFile::encodeName(fx.Write(QStringLiteral("d/c.csv"), "x")).constData(), 0444);
-  QFile::link(fx.Path(QStringLiteral("d/a.csv")), fx.Path(QStringLiteral("d/d.csv")));
-  std::vector<std::pair<QString, int>> listed;
+  ::chmod(QFile::encodeName(fx.Write(QStringLiteral("d/.c.csv"), "x")).constData(), 0444);
+  ::chmod(QFile::encodeName(fx.Write(QStringLiteral("d/e.csv"), "x")).constData(), 0444);
+  QFile::link(fx.Path(QStringLiteral("d/a.csv")), fx.Path(QStringLiteral("d/.d.csv")));
+  std::vector<std::pair<QString, bool>> listed;
   for (const FileEntry& entry : ListFileEntries(dir, QStringLiteral("*.csv"))) {
-    listed.emplace_back(entry.name, entry.attributes);
+    listed.emplace_back(entry.name, entry.hidden_archive_only);
   }
-  EXPECT_EQ(listed, (std::vector<std::pair<QString, int>>{{QStringLiteral(".b.csv"), 34},
-                                                          {QStringLiteral("a.csv"), 32},
-                                                          {QStringLiteral("c.csv"), 33},
-                                                          {QStringLiteral("d.csv"), 1056}}));
+  // Attribute values 34, 35 (read-only), 1058 (a link), 32 and 33.
+  EXPECT_EQ(listed, (std::vector<std::pair<QString, bool>>{{QStringLiteral(".b.csv"), true},
+                                                           {QStringLiteral(".c.csv"), false},
+                                                           {QStringLiteral(".d.csv"), false},
+                                                           {QStringLiteral("a.csv"), false},
+                                                           {QStringLiteral("e.csv"), false}}));
 }
 
 }  // namespace

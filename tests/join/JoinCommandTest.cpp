@@ -73,14 +73,15 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
   }
 }
 
-// Line endings of every kind across the 1 MiB read size and the kernel-copy threshold.
+// Line endings of every kind across the 1 MiB read size and the kernel-copy threshold; the last
+// file is large enough to be scanned on a second thread.
 TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
   std::mt19937 random(7);
   std::vector<std::string> files;
   std::string expected;
   for (int f = 0; f < 3; ++f) {
     std::string file;
-    const int lines = 60000 + f * 30000;
+    const int lines = f < 2 ? 60000 + f * 30000 : 450000;
     for (int i = 0; i < lines; ++i) {
       const std::string text(random() % 40, static_cast<char>('a' + f));
       // Long runs of CR LF lines (kernel copies) broken by runs of LF lines.

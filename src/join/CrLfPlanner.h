@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "join/FileHandle.h"
+
+namespace calvenor {
+
+// One step of copying a file with every line ended by CR LF: bytes ready to write, with spans of
+// the source that are already in that form, to be copied in the kernel at their places.
+struct CopyPiece {
+  struct Span {
+    std::size_t at;  // where in `bytes` the span goes
+    std::int64_t from;
+    std::int64_t to;
+  };
+  std::string bytes;
+  std::vector<Span> spans;
+  std::int64_t line_ends = 0;  // lines this piece completes
+};
+
+// Reads an 8-bit text file (ANSI or UTF-8, its mark included) a chunk at a time and plans its
+// copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
+// CR LF; a last line without terminator gets one. An empty file gives nothing.
+class CrLfPlanner {
+ public:
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  // Spans at least this long are copied in the kernel rather than through memory.
+  static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
+
+  // `chunk` is the caller's read buffer, reused from file to file.
+  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
+
+  // Fills `piece` with the next step; false once the whole file has been planned.
+  bool Next(CopyPiece& piece);
+
+ private:
+  // Plans the end of the file: what is left, and CR LF after a last line without one.
+  void Finish(CopyPiece& piece, std::int64_t chunk_offset);
+  void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset);
+
+  const FileHandle& source_;
+  std::vector<char>& chunk_;
+  std::vector<std::size_t> lone_lf_;
+  std::int64_t offset_ = 0;      // where the next chunk starts
+  std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
+  char previous_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace calvenor
