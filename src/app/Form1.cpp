@@ -45,11 +45,6 @@ constexpr double kWindowFontPoints = 9;
 constexpr double kButtonFontPoints = 11.25;
 constexpr int kListColumnTwips = 6500;
 
-QString AppFolderOf(const Form1Services& services) {
-  return services.app_folder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                       : services.app_folder;
-}
-
 }  // namespace
 
 void Form1::WindowTaskHost::ReportError(const ErrorReport& report) {
@@ -84,7 +79,9 @@ Form1::Form1(Form1Services services, QWidget* parent)
                                                   [this](const ErrorReport& report) {
                                                     task_host_.ReportError(report);
                                                   }}) {
-  if (services_.app_folder.isEmpty()) services_.app_folder = AppFolderOf(services_);
+  if (services_.app_folder.isEmpty()) {
+    services_.app_folder = QCoreApplication::applicationDirPath();
+  }
   if (!services_.desktop_folder) services_.desktop_folder = DesktopFolder;
   if (!services_.home_page_draw) services_.home_page_draw = DrawOneToHundred;
   if (!services_.join) {
