@@ -66,9 +66,12 @@ TEST_F(SettingsStoreTest, WriteThatCannotReachTheDiskThrows) {
 }
 
 TEST(SettingsStoreLocation, UserStoreIsVelmoraCalvenorInTheConfigFolder) {
+  // The test program's configuration folder is a temporary one.
   SettingsStore store;
-  EXPECT_TRUE(store.FileName().endsWith(QStringLiteral("/Velmora/Calvenor.conf")))
-      << store.FileName().toStdString();
+  EXPECT_EQ(store.FileName(),
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/Calvenor.conf"));
+  store.Write(QStringLiteral("Text1"), QStringLiteral("x"));
+  EXPECT_EQ(SettingsStore().Read(QStringLiteral("Text1"), QString()).toStdString(), "x");
 }
 
 struct BooleanCase {
