@@ -23,7 +23,9 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
+  // Pointer moves without a button reach the window's pointer rule too.
   setMouseTracking(true);
+  viewport()->setMouseTracking(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setTextElideMode(Qt::ElideNone);
   // The column keeps its width; full paths are revealed by dragging its right edge.
