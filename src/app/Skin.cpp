@@ -13,20 +13,25 @@ namespace calvenor {
 
 namespace {
 
-void SetBackground(QWidget& widget, const QColor& colour) {
+// Gives `widget` the background `colour` in its palette, also under the role it paints its
+// background with (a button's is the button role). Only the window fills its background: the
+// controls on it stay see-through, so each shows the colour of the frame it sits in, as the
+// style draws that frame, without a box of its own around its caption.
+void SetBackground(QWidget& widget, const QColor& colour, bool fill) {
   QPalette palette = widget.palette();
   palette.setColor(QPalette::Window, colour);
+  palette.setColor(widget.backgroundRole(), colour);
   widget.setPalette(palette);
-  widget.setAutoFillBackground(true);
+  widget.setAutoFillBackground(fill);
 }
 
 // The window itself and the kinds of control that take the window's background colour.
 void SetWindowBackgrounds(QWidget& window, const QColor& colour) {
-  SetBackground(window, colour);
+  SetBackground(window, colour, true);
   for (QWidget* child : window.findChildren<QWidget*>()) {
     if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child) ||
         qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)) {
-      SetBackground(*child, colour);
+      SetBackground(*child, colour, false);
     }
   }
 }
