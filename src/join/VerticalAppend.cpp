@@ -113,12 +113,25 @@ class PieceQueue {
     stopped_ = true;
     room_.notify_all();
   }
+  // Written pieces come back so that their buffers are reused rather than allocated anew.
+  void Recycle(CopyPiece&& piece) {
+    std::lock_guard lock(mutex_);
+    spares_.push_back(std::move(piece));
+  }
+  CopyPiece Spare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return CopyPiece();
+    CopyPiece piece = std::move(spares_.back());
+    spares_.pop_back();
+    return piece;
+  }
 
  private:
   static constexpr std::size_t kCapacity = 3;
   std::mutex mutex_;
   std::condition_variable ready_, room_;
   std::deque<CopyPiece> pieces_;
+  std::vector<CopyPiece> spares_;
   bool finished_ = false;
   bool stopped_ = false;
   std::exception_ptr failure_;
@@ -165,8 +178,9 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
   PieceQueue queue;
   std::thread reader([&queue, &planner] {
     try {
-      CopyPiece next;
-      while (planner.Next(next) && queue.Push(std::move(next))) {
+      for (;;) {
+        CopyPiece next = queue.Spare();
+        if (!planner.Next(next) || !queue.Push(std::move(next))) break;
       }
       queue.Finish(nullptr);
     } catch (...) {
@@ -182,6 +196,7 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
     }
   } joiner{queue, reader};
   while (queue.Pop(piece) && WritePiece(source, piece)) {
+    queue.Recycle(std::move(piece));
     if (pacer_.Due()) procedure.Checkpoint();
   }
 }
