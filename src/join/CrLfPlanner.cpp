@@ -9,16 +9,6 @@ CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk)
   if (chunk_.size() < kChunkSize) chunk_.resize(kChunkSize);
 }
 
-void CrLfPlanner::AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to,
-                          std::int64_t chunk_offset) {
-  if (to <= from) return;
-  if (from >= chunk_offset && to - from < kKernelCopyMin) {
-    piece.bytes.append(chunk_.data() + (from - chunk_offset), static_cast<std::size_t>(to - from));
-  } else {
-    piece.spans.push_back(CopyPiece::Span{piece.bytes.size(), from, to});
-  }
-}
-
 void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
   done_ = true;
   AddSpan(piece, span_start_, offset_, chunk_offset);
@@ -43,6 +33,8 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   lone_lf_.clear();
   piece.line_ends =
       static_cast<std::int64_t>(ScanLineEnds(chunk_.data(), got, previous_, lone_lf_));
+  // Every byte of the chunk and a CR for each lone LF may go through memory.
+  piece.bytes.reserve(got + lone_lf_.size() + 2);
   for (const std::size_t at : lone_lf_) {
     const std::int64_t lf = chunk_offset + static_cast<std::int64_t>(at);
     AddSpan(piece, span_start_, lf, chunk_offset);

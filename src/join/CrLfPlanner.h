@@ -1,7 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <string>
+#include <cstring>
 #include <vector>
 
 #include "join/FileHandle.h"
@@ -11,12 +12,33 @@ namespace calvenor {
 // One step of copying a file with every line ended by CR LF: bytes ready to write, with spans of
 // the source that are already in that form, to be copied in the kernel at their places.
 struct CopyPiece {
+  // Bytes ready to write. Appends are inline and the storage is kept when the piece is reused,
+  // since a piece of short lines takes one append per line.
+  class Bytes {
+   public:
+    std::size_t size() const { return size_; }
+    const char* data() const { return storage_.data(); }
+    void clear() { size_ = 0; }
+    void reserve(std::size_t capacity) {
+      if (storage_.size() < capacity) storage_.resize(capacity);
+    }
+    void append(const char* bytes, std::size_t count) {
+      if (storage_.size() - size_ < count) storage_.resize(std::max(size_ + count, 2 * size_));
+      std::memcpy(storage_.data() + size_, bytes, count);
+      size_ += count;
+    }
+
+   private:
+    std::vector<char> storage_;
+    std::size_t size_ = 0;
+  };
+
   struct Span {
     std::size_t at;  // where in `bytes` the span goes
     std::int64_t from;
     std::int64_t to;
   };
-  std::string bytes;
+  Bytes bytes;
   std::vector<Span> spans;
   std::int64_t line_ends = 0;  // lines this piece completes
 };
@@ -39,7 +61,16 @@ class CrLfPlanner {
  private:
   // Plans the end of the file: what is left, and CR LF after a last line without one.
   void Finish(CopyPiece& piece, std::int64_t chunk_offset);
-  void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset);
+  // Plans the source bytes [from, to), which need no change.
+  void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
+    if (to <= from) return;
+    if (from >= chunk_offset && to - from < kKernelCopyMin) {
+      piece.bytes.append(chunk_.data() + (from - chunk_offset),
+                         static_cast<std::size_t>(to - from));
+    } else {
+      piece.spans.push_back(CopyPiece::Span{piece.bytes.size(), from, to});
+    }
+  }
 
   const FileHandle& source_;
   std::vector<char>& chunk_;

@@ -8,6 +8,15 @@ namespace calvenor {
 
 namespace {
 
+// Bits set in a 16-bit mask, inline: the baseline instruction set has no popcount instruction,
+// and the library call would cost more than the scan itself.
+inline unsigned CountBits16(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return (x + (x >> 8)) & 0x1Fu;
+}
+
 std::size_t ScanScalar(const char* data, std::size_t from, std::size_t size, char previous,
                        std::vector<std::size_t>& lone_lf) {
   std::size_t count = 0;
@@ -35,7 +44,7 @@ std::size_t ScanLineEnds(const char* data, std::size_t size, char previous,
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
     unsigned lf_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
     if (lf_mask == 0) continue;
-    count += static_cast<std::size_t>(__builtin_popcount(lf_mask));
+    count += CountBits16(lf_mask);
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
     const unsigned cr_mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(before, cr)));
     unsigned lone = lf_mask & ~cr_mask;
