@@ -5,15 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${1:-/tmp/calvenor-bench}
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-[[ -x /usr/bin/time ]] || need+=(time)
-command -v python3 >/dev/null || need+=(python3)
-if ((${#need[@]})); then
-  apt-get update -qq && apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-[[ -x build/release/bin/calvenor-join ]] || bash scripts/build.sh release
-join=$PWD/build/release/bin/calvenor-join
+source bench/setup.sh
 bash bench/make_data.sh "$data"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

@@ -6,14 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=${1:-/tmp/calvenor-walk-bench/tree}
-need=()
-command -v hyperfine >/dev/null || need+=(hyperfine)
-command -v python3 >/dev/null || need+=(python3)
-if ((${#need[@]})); then
-  apt-get update -qq && apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
-fi
-[[ -x build/release/bin/calvenor-join ]] || bash scripts/build.sh release
-join=$PWD/build/release/bin/calvenor-join
+source bench/setup.sh
 bash bench/make_walk_tree.sh "$tree"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

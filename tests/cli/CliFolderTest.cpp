@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <cstdio>
 
-#include "cli/CliRunner.h"
+#include "cli/CliRun.h"
 #include "fs/AddAllCommand.h"
 #include "fs/AddFiles.h"
 #include "support/TestSupport.h"
@@ -19,23 +19,10 @@ class NullHost : public TaskHost {
   bool Checkpoint() override { return true; }
 };
 
-std::string Drain(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
 // Runs calvenor-join in-process and gives its status and standard output.
 std::pair<int, std::string> RunJoin(const QStringList& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunCli(args, out, err);
-  std::fclose(err);
-  return {status, Drain(out)};
+  const testing::CliRun run = testing::RunTool(args);
+  return {run.status, run.out};
 }
 
 std::string Lines(const QStringList& entries) {

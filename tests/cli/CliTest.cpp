@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <cstdio>
 
-#include "cli/CliRunner.h"
+#include "cli/CliRun.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -12,28 +12,8 @@ namespace {
 
 using testing::Fixture;
 
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-  std::rewind(file);
-  std::string text;
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
-CliRun RunTool(const QStringList& args) {
-  std::FILE* out = std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  const int status = RunCli(args, out, err);
-  return CliRun{status, Drain(out), Drain(err)};
-}
+using testing::CliRun;
+using testing::RunTool;
 
 class CliTest : public ::testing::Test {
  protected:
