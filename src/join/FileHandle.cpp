@@ -20,7 +20,8 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
   const char* doing = "open";
   switch (mode) {
     case Mode::kRead:
-      flags |= O_RDONLY;
+      // Opening a pipe without a writer must not wait for one; reads block as usual after.
+      flags |= O_RDONLY | O_NONBLOCK;
       doing = "Cannot open for reading";
       break;
     case Mode::kCreate:
@@ -44,6 +45,7 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) handle.Fail(doing, errno);
   if (S_ISDIR(info.st_mode)) handle.Fail(doing, EISDIR);
+  if (mode == Mode::kRead) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle.size_at_open_ = info.st_size;
   handle.device_ = info.st_dev;
   handle.inode_ = info.st_ino;

@@ -32,9 +32,6 @@ class LineReader {
   // Appends the next line to `out`. Call only after HasLine() answered true.
   void AppendLine(std::string& out);
 
-  const QString& path() const { return file_.path(); }
-  const FileHandle& file() const { return file_; }
-
  private:
   // Refills the buffer once it is used up; false at the end of the file.
   bool Refill();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -270,6 +271,23 @@ TEST_F(JoinTest, UnreadableFileIsReportedOnceAndSkipped) {
     }
     EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
     EXPECT_EQ(host_.captions.back(), QStringLiteral("Progress Bar"));
+  }
+}
+
+// A named pipe in the list (nobody writing to it) is reported, never waited for.
+TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.separator = {SeparatorMode::kComma, {}};
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    const QString pipe = fixture_.Path(QStringLiteral("pipe-%1").arg(static_cast<int>(direction)));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    host_.entries = {pipe, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
+    result_ = command_.StartJoining(host_);
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    EXPECT_EQ(host_.reports.size(), 1u);
+    EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
   }
 }
 
