@@ -34,7 +34,7 @@ int FileList::rowCount(const QModelIndex& parent) const { return parent.isValid(
 
 QVariant FileList::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= Count()) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return entries_.at(index.row());
+  if (role == Qt::DisplayRole) return entries_.at(index.row());
   return {};
 }
 
