@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 #include "fs/Paths.h"
 
@@ -171,6 +172,21 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
 
   const QString output_name = FileNameOfPath(output_path);
   std::string& row = output.buffer();
+  // The result is created with its first row (or when a long first row must be written away);
+  // a UTF-16 result starts with its mark.
+  auto open_result = [&] {
+    if (output.IsOpen()) return;
+    if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
+    output.Open(output_path, FileHandle::Mode::kCreate);
+  };
+  // A failure to write the output met while a cell is read ends the join, not just that file.
+  std::exception_ptr output_failure;
+  for (LineReader& reader : readers) {
+    reader.SetSpill(OutputWriter::kFlushSize, [&] {
+      if (final) open_result();
+      output.Flush();
+    });
+  }
   std::int64_t rows = 0;
   for (;;) {
     const std::size_t row_start = row.size();
@@ -179,14 +195,22 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
     for (std::size_t r = 0; r < readers.size(); ++r) {
       bool has_line = false;
       // A file that fails while it is read is reported once and ends there.
-      procedure_.Step(156, [&] {
+      const bool read = procedure_.Step(156, [&] {
         has_line = readers[r].HasLine();
         if (!has_line) return;
         if (any_cell) row += separator_;
-        readers[r].AppendLine(row);
         any_cell = true;
+        try {
+          readers[r].AppendLine(row);
+        } catch (const OutputFailure&) {
+          output_failure = std::current_exception();
+        }
       });
-      if (has_line) {
+      if (output_failure) {
+        procedure_.Step(200, [&] { std::rethrow_exception(output_failure); });
+        return -1;
+      }
+      if (read && has_line) {
         if (kept != r) readers[kept] = std::move(readers[r]);
         ++kept;
       }
@@ -197,13 +221,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
       break;
     }
     row += line_end_;
-    if (final && rows == 0) {
-      // The output is created with its first row; a UTF-16 output starts with its mark.
-      if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
-      if (!procedure_.Step(198, [&] { output.Open(output_path, FileHandle::Mode::kCreate); })) {
-        return -1;
-      }
-    }
+    if (final && rows == 0 && !procedure_.Step(198, open_result)) return -1;
     if (final && rows % kCaptionEvery == 0) {
       host_.SetProgressText(QStringLiteral("Processing string ") + QString::number(rows) +
                             QStringLiteral(" in file ") + output_name);

@@ -95,6 +95,7 @@ void LineReader::AppendFrom(std::string& out) {
     if (held_cr_) --length;
     Emit(start, length, out);
     pos_ = end_;
+    if (spill_ && out.size() >= spill_limit_) spill_();
   }
   if (held_cr_) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
   held_cr_ = false;

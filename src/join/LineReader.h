@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ class LineReader {
   bool HasLine();
   // Appends the next line to `out`. Call only after HasLine() answered true.
   void AppendLine(std::string& out);
+  // While a line longer than the buffer is appended, `spill` runs whenever `out` has grown to
+  // `limit` bytes; it is expected to write `out` away, so that a long line needs no more memory
+  // than a short one.
+  void SetSpill(std::size_t limit, std::function<void()> spill) {
+    spill_limit_ = limit;
+    spill_ = std::move(spill);
+  }
 
  private:
   // Refills the buffer once it is used up; false at the end of the file.
@@ -52,6 +60,8 @@ class LineReader {
   bool eof_ = false;
   bool held_cr_ = false;  // a CR at the end of a piece that may be half of CR LF
   bool any_line_ = false;
+  std::size_t spill_limit_ = 0;
+  std::function<void()> spill_;
 };
 
 }  // namespace calvenor

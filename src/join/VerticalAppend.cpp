@@ -204,6 +204,7 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure) {
   LineReader reader(std::move(source.file), source.sniffed.encoding, source.sniffed.mark_size,
                     OutputForm::kUtf8, LineReader::Options{false, kChunkSize});
+  reader.SetSpill(OutputWriter::kFlushSize, [this] { output_.Flush(); });
   while (reader.HasLine()) {
     reader.AppendLine(output_.buffer());
     output_.buffer().append("\r\n", 2);

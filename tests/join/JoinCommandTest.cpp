@@ -274,6 +274,25 @@ TEST_F(JoinTest, UnreadableFileIsReportedOnceAndSkipped) {
   }
 }
 
+// Lines longer than every buffer pass through in pieces and come out whole.
+TEST_F(JoinTest, LinesLongerThanTheBuffersComeOutWhole) {
+  const std::string long_line(3 << 20, 'x');
+  std::string utf16_long("\xFF\xFE", 2);
+  for (int i = 0; i < (3 << 19); ++i) utf16_long.append("y\0", 2);
+  utf16_long.append("\r\0\n\0z\0", 6);
+  std::string expected_utf16("\xFF\xFE", 2);
+  expected_utf16 +=
+      std::string("a\0,\0", 4) + utf16_long.substr(2, 3 << 20) + std::string("\r\0\n\0", 4);
+  expected_utf16 += std::string("z\0\r\0\n\0", 6);
+  const SeparatorChoice comma{SeparatorMode::kComma, {}};
+
+  EXPECT_EQ(Join({long_line + "\nb", "c"}, JoinDirection::kHorizontal, comma),
+            long_line + ",c\r\nb\r\n");
+  EXPECT_EQ(Join({"a", utf16_long}, JoinDirection::kHorizontal, comma), expected_utf16);
+  EXPECT_EQ(Join({utf16_long}, JoinDirection::kVertical), std::string(3 << 19, 'y') + "\r\nz\r\n");
+  EXPECT_TRUE(host_.reports.empty());
+}
+
 // A named pipe in the list (nobody writing to it) is reported, never waited for.
 TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
   for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
