@@ -156,9 +156,11 @@ bool HorizontalJoin::Run() {
 
 std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
                                    const QString& output_path, bool final) {
+  // The read buffers together stay near the size of a core's cache: a row takes a little from
+  // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
-      std::clamp<std::size_t>((std::size_t{16} << 20) / std::max<std::size_t>(inputs.size(), 1),
-                              std::size_t{16} << 10, std::size_t{1} << 20);
+      std::clamp<std::size_t>((std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
+                              std::size_t{4} << 10, std::size_t{1} << 20);
   std::vector<LineReader> readers;
   readers.reserve(inputs.size());
   for (Input& input : inputs) {
