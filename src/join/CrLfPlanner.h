@@ -48,7 +48,8 @@ struct CopyPiece {
 // CR LF; a last line without terminator gets one. An empty file gives nothing.
 class CrLfPlanner {
  public:
-  static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+  // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
+  static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
   // Spans at least this long are copied in the kernel rather than through memory.
   static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
