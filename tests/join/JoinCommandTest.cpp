@@ -74,7 +74,7 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
   }
 }
 
-// Line endings of every kind across the 1 MiB read size and the kernel-copy threshold; the last
+// Line endings of every kind across the read size and the kernel-copy threshold; the last
 // file is large enough to be scanned on a second thread.
 TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
   std::mt19937 random(7);
