@@ -44,13 +44,16 @@ class RunningGuard {
   std::atomic<bool>& flag_;
 };
 
-// The first list entry that names the output file itself, or the empty text.
+// The first list entry that names the output file itself, however its folder is written, or
+// the empty text. Only entries with the output's file name are looked up on disk, so a long list
+// costs no time here; a link under another name is caught when the join opens it.
 QString EntryThatIsOutput(JoinHost& host, const QString& output_path) {
   const SameFileTest is_output(output_path);
+  const QString name = FileNameOfPath(output_path);
   const int n = host.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString entry = host.EntryText(i);
-    if (is_output.Matches(entry)) return entry;
+    if (FileNameOfPath(entry) == name && is_output.Matches(entry)) return entry;
   }
   return QString();
 }

@@ -293,6 +293,20 @@ TEST_F(JoinTest, LinesLongerThanTheBuffersComeOutWhole) {
   EXPECT_TRUE(host_.reports.empty());
 }
 
+// A link to the output under another name is not refused up front; once the output exists the
+// join meets it, reports it and leaves it out instead of copying the output into itself.
+TEST_F(JoinTest, LinkToTheOutputIsNeverJoinedIntoItself) {
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  const QString alias = fixture_.Path(QStringLiteral("alias.csv"));
+  ASSERT_TRUE(QFile::link(Output(), alias));
+  host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"), alias};
+  result_ = command_.StartJoining(host_);
+  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+  ASSERT_EQ(host_.reports.size(), 1u);
+  EXPECT_EQ(host_.reports[0].step, 112);
+  EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
+}
+
 // A named pipe in the list (nobody writing to it) is reported, never waited for.
 TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
   for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
