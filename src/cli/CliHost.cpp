@@ -81,6 +81,21 @@ void CliHost::ShowMessage(const QString& text) {
   std::fflush(err_);
 }
 
+void CliHost::ShowNotes(const JoinNotes& notes) {
+  ClearBar();
+  for (const JoinNotes::HeaderDiffers& note : notes.header_differs) {
+    std::fprintf(err_, "calvenor-join: %s: header differs from %s\n",
+                 note.file.toLocal8Bit().constData(), note.first.toLocal8Bit().constData());
+  }
+  for (const QString& file : notes.unclosed_quote) {
+    std::fprintf(err_,
+                 "calvenor-join: %s: a quoted field is not closed at the end of the file; its "
+                 "last record ends there\n",
+                 file.toLocal8Bit().constData());
+  }
+  std::fflush(err_);
+}
+
 void CliHost::ReportError(const ErrorReport& report) {
   ClearBar();
   std::fprintf(err_, "%s:\n%s\n", kErrorReportTitle,

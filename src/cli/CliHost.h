@@ -22,6 +22,10 @@ class CliHost : public JoinHost {
   JoinDirection Direction() override { return direction_; }
   SeparatorChoice Separator() override { return separator_; }
   QString OutputFolderText() override { return output_folder_; }
+  void SetCsv(const CsvOptions& options) { csv_ = options; }
+  CsvOptions Csv() override { return csv_; }
+  // One line on standard error per note.
+  void ShowNotes(const JoinNotes& notes) override;
   void SetBusy(bool) override {}
   void SetProgressValue(double value) override;
   void SetProgressText(const QString& text) override;
@@ -41,6 +45,7 @@ class CliHost : public JoinHost {
   JoinDirection direction_;
   SeparatorChoice separator_;
   QString output_folder_;
+  CsvOptions csv_;
   std::FILE* err_;
   bool bar_ = false;  // standard error is a terminal
   bool bar_shown_ = false;

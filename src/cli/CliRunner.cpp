@@ -71,6 +71,21 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
           ->type_name("TEXT");
   comma_flag->excludes(comma_space_flag)->excludes(separator_option);
   comma_space_flag->excludes(separator_option);
+  CsvOptions csv;
+  auto* header_once_flag = app.add_flag(
+      "--header-once", csv.header_once,
+      "Vertical: leave out the first record (the header) of every file after the first");
+  app.add_flag(
+      "--pad", csv.pad,
+      "Horizontal: a file that has ended still fills its columns with empty fields");
+  app.add_flag("--records", csv.records,
+               "Line breaks inside double-quoted fields stay in their field (RFC 4180 records)");
+  app.add_flag("--bom", csv.bom, "Start a UTF-8 output with a UTF-8 byte-order mark");
+  auto* source_column_flag =
+      app.add_flag("--source-column", csv.source_column,
+                   "Vertical: start every record with the name of the file it came from");
+  header_once_flag->excludes(horizontal_flag);
+  source_column_flag->excludes(horizontal_flag);
   app.add_option("--output-folder", output_folder,
                  "Folder that receives joined.csv (default: the current folder)")
       ->type_name("DIR");
@@ -89,6 +104,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   for (const std::string& text : argv_text) argv.push_back(text.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
+    if (csv.pad && !horizontal) throw CLI::ValidationError("--pad", "needs --horizontal");
   } catch (const CLI::ParseError& error) {
     std::ostringstream out_text, err_text;
     const int code = app.exit(error, out_text, err_text);
@@ -133,6 +149,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
                                                : QString::fromStdString(output_folder);
   CliHost host(entries, horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical, choice,
                folder, err);
+  host.SetCsv(csv);
   JoinCommand command;
   const JoinResult result = command.StartJoining(host);
   switch (result.outcome) {

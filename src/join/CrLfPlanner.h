@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "join/FileHandle.h"
+#include "join/RecordScanner.h"
 
 namespace calvenor {
 
@@ -53,15 +55,28 @@ class CrLfPlanner {
   // Spans at least this long are copied in the kernel rather than through memory.
   static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
+  // What the CSV options change in a copy; the defaults copy the whole file line by line.
+  struct Options {
+    std::int64_t start = 0;    // the first byte copied (past a mark or a left-out header)
+    bool records = false;      // only line feeds outside quoted fields end records
+    std::string first_prefix;  // written before the first record copied
+    std::string prefix;        // written before every later record
+  };
+
   // `chunk` is the caller's read buffer, reused from file to file.
   CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
+  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, Options options);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
+  // After the last piece: the file ended inside a quoted field (records only).
+  bool UnclosedQuote() const { return options_.records && scanner_.InQuotes(); }
 
  private:
   // Plans the end of the file: what is left, and CR LF after a last line without one.
   void Finish(CopyPiece& piece, std::int64_t chunk_offset);
+  // Plans a chunk record by record, for the options that look at records.
+  void PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
   // Plans the source bytes [from, to), which need no change.
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
@@ -76,6 +91,11 @@ class CrLfPlanner {
   const FileHandle& source_;
   std::vector<char>& chunk_;
   std::vector<std::size_t> lone_lf_;
+  Options options_;
+  bool by_record_ = false;  // records or prefixes: the chunk is planned record by record
+  RecordScanner scanner_;
+  bool prefix_due_ = true;  // a record starts at the next byte, after its prefix
+  const std::string* next_prefix_ = nullptr;
   std::int64_t offset_ = 0;      // where the next chunk starts
   std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
   char previous_ = 0;

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "fs/Paths.h"
+#include "join/FirstRecord.h"
 
 namespace calvenor {
 
@@ -59,8 +60,10 @@ class TemporaryFiles {
 }  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files,
-                               QString output_path)
-    : host_(host),
+                               QString output_path, CsvOptions options, JoinNotes* notes)
+    : options_(options),
+      notes_(notes),
+      host_(host),
       procedure_(procedure),
       text_files_(text_files),
       output_path_(std::move(output_path)) {}
@@ -109,7 +112,11 @@ bool HorizontalJoin::Run() {
     procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path, opened.sniffed, FileHandle()};
+      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string()};
+      if (options_.pad) {
+        input.layout =
+            SniffFieldLayout(ReadFirstRecord(opened.file, opened.sniffed, options_.records).text);
+      }
       if (inputs.size() < max_open) input.file = std::move(opened.file);
       inputs.push_back(std::move(input));
     });
@@ -119,6 +126,21 @@ bool HorizontalJoin::Run() {
   line_end_ = EncodeText(QStringLiteral("\r\n"), form_);
   separator_.clear();
   RefreshSeparator();
+  for (Input& input : inputs) {
+    input.pad = EncodeText(
+        QString(input.layout.fields - 1, QLatin1Char(input.layout.delimiter)), form_);
+  }
+  // Rows of a group are read back line by line, which would split the line breaks of quoted
+  // fields; so a join record by record needs every file open at once.
+  if (options_.records && inputs.size() > max_open) {
+    procedure_.Step(156, [&] {
+      throw StepFailure(QStringLiteral("Too many files to join record by record: %1 files, but "
+                                       "only %2 can be open at once. Join them in smaller groups.")
+                            .arg(inputs.size())
+                            .arg(max_open));
+    });
+    return false;
+  }
 
   OutputWriter output;
   try {
@@ -141,7 +163,16 @@ bool HorizontalJoin::Run() {
         const std::int64_t rows = Merge(group, partial, temporary, false);
         if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
         const Encoding raw = form_ == OutputForm::kUtf8 ? Encoding::kAnsi : Encoding::kUtf16LE;
-        if (rows > 0) next.push_back(Input{temporary, SniffedEncoding{raw, 0}, FileHandle()});
+        // A group that has ended pads with its members' cells joined as its rows join them.
+        std::string pad;
+        for (std::size_t k = first; k < last; ++k) {
+          if (k > first) pad += separator_;
+          pad += group[k - first].pad;
+        }
+        if (rows > 0) {
+          next.push_back(
+              Input{temporary, SniffedEncoding{raw, 0}, FileHandle(), FieldLayout(), pad});
+        }
       }
       inputs = std::move(next);
     }
@@ -163,14 +194,20 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
                               std::size_t{4} << 10, std::size_t{1} << 20);
   std::vector<LineReader> readers;
   readers.reserve(inputs.size());
+  std::vector<QString> names;  // beside each reader, for the notes
+  std::vector<std::string> pads;
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
       readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
-                           form_, LineReader::Options{true, buffer_size});
+                           form_, LineReader::Options{true, buffer_size, options_.records});
+      names.push_back(input.path);
+      pads.push_back(std::move(input.pad));
     });
   }
   inputs.clear();
+  // With padding a file that has ended keeps its place in every row.
+  std::vector<char> ended(readers.size(), 0);
 
   const QString output_name = FileNameOfPath(output_path);
   std::string& row = output.buffer();
@@ -179,6 +216,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   auto open_result = [&] {
     if (output.IsOpen()) return;
     if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
+    if (form_ == OutputForm::kUtf8 && options_.bom) row.insert(0, "\xEF\xBB\xBF", 3);
     output.Open(output_path, FileHandle::Mode::kCreate);
   };
   // A failure to write the output met while a cell is read ends the join, not just that file.
@@ -193,8 +231,20 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   for (;;) {
     const std::size_t row_start = row.size();
     bool any_cell = false;
+    bool any_line = false;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < readers.size(); ++r) {
+      auto pad_cell = [&] {
+        if (any_cell) row += separator_;
+        row += pads[r];
+        any_cell = true;
+        ended[r] = 1;
+        ++kept;
+      };
+      if (ended[r]) {
+        pad_cell();
+        continue;
+      }
       bool has_line = false;
       // A file that fails while it is read is reported once and ends there.
       const bool read = procedure_.Step(156, [&] {
@@ -213,12 +263,22 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         return -1;
       }
       if (read && has_line) {
-        if (kept != r) readers[kept] = std::move(readers[r]);
+        any_line = true;
+        if (kept != r) {
+          readers[kept] = std::move(readers[r]);
+          names[kept] = std::move(names[r]);
+          pads[kept] = std::move(pads[r]);
+        }
         ++kept;
+        continue;
       }
+      if (read && readers[r].UnclosedQuote() && notes_ != nullptr && final) {
+        notes_->unclosed_quote.append(names[r]);
+      }
+      if (options_.pad) pad_cell();
     }
     readers.erase(readers.begin() + static_cast<std::ptrdiff_t>(kept), readers.end());
-    if (!any_cell) {
+    if (!any_line) {
       row.resize(row_start);
       break;
     }

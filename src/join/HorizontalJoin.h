@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "join/CsvOptions.h"
 #include "join/JoinHost.h"
+#include "join/RecordScanner.h"
 #include "join/LineReader.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
@@ -19,7 +21,8 @@ namespace calvenor {
 // gives the same rows, because a group's partial row is itself a cell joined by the separator.
 class HorizontalJoin {
  public:
-  HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files, QString output_path);
+  HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files, QString output_path,
+                 CsvOptions options = {}, JoinNotes* notes = nullptr);
 
   // Reads every entry, then writes the rows in the class of the last file read. Returns false
   // when the output could not be written (reported).
@@ -33,6 +36,8 @@ class HorizontalJoin {
     QString path;
     SniffedEncoding sniffed;
     FileHandle file;  // closed when too many are open; reopened when its group is joined
+    FieldLayout layout;  // of its first record, for padding
+    std::string pad;     // the cell it gives a row it does not reach, with padding
   };
 
   // Joins `inputs` into `output` and returns the rows written; captions only for the result.
@@ -40,6 +45,8 @@ class HorizontalJoin {
                      bool final);
   void RefreshSeparator();
 
+  CsvOptions options_;
+  JoinNotes* notes_;
   JoinHost& host_;
   Procedure& procedure_;
   TextFiles& text_files_;

@@ -24,6 +24,8 @@ class CountingHost : public JoinHost {
   JoinDirection Direction() override { return host_.Direction(); }
   SeparatorChoice Separator() override { return host_.Separator(); }
   QString OutputFolderText() override { return host_.OutputFolderText(); }
+  CsvOptions Csv() override { return host_.Csv(); }
+  void ShowNotes(const JoinNotes& notes) override { host_.ShowNotes(notes); }
   void SetBusy(bool busy) override { host_.SetBusy(busy); }
   void SetProgressValue(double value) override { host_.SetProgressValue(value); }
   void SetProgressText(const QString& text) override { host_.SetProgressText(text); }
@@ -99,14 +101,16 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
 
   bool output_ok = true;
+  JoinNotes notes;
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { host.SetBusy(true); });
     procedure.Step(118, [&] { DeleteFileSafe(output_path); });
 
     const JoinDirection direction = host.Direction();  // 120 and 142
+    const CsvOptions csv = host.Csv();
     if (direction == JoinDirection::kVertical) {
-      VerticalAppend append(host, output_path);
+      VerticalAppend append(host, output_path, csv, &notes);
       try {
         const int n = host.EntryCount();
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
@@ -128,7 +132,7 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
         throw;
       }
     } else if (direction == JoinDirection::kHorizontal) {
-      HorizontalJoin join(host, procedure, text_files_, output_path);
+      HorizontalJoin join(host, procedure, text_files_, output_path, csv, &notes);
       output_ok = join.Run();
     }
   } catch (const Cancelled&) {
@@ -140,6 +144,7 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   procedure.Step(212, [&] { host.SetProgressValue(0.0); });
   procedure.Step(214, [&] { host.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
   if (result.outcome != JoinOutcome::kCancelled) {
+    if (!notes.empty()) host.ShowNotes(notes);
     if (output_ok) {
       procedure.Step(216, [&] { host.ShowMessage(QString::fromLatin1(kDoneMessage)); });
       result.outcome = JoinOutcome::kDone;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "join/CsvOptions.h"
 #include "join/ErrorReport.h"
 
 namespace calvenor {
@@ -27,6 +28,8 @@ class JoinHost : public TaskHost {
   virtual JoinDirection Direction() = 0;
   virtual SeparatorChoice Separator() = 0;
   virtual QString OutputFolderText() = 0;
+  // The CSV options, read once when the join starts. All off unless a front end offers them.
+  virtual CsvOptions Csv() { return CsvOptions(); }
   // The busy state (the window's busy pointer) from the start of the work to its end.
   virtual void SetBusy(bool busy) = 0;
   // 0 to 100, not rounded.
@@ -34,6 +37,9 @@ class JoinHost : public TaskHost {
   virtual void SetProgressText(const QString& text) = 0;
   // A plain message with an OK button; returns once dismissed.
   virtual void ShowMessage(const QString& text) = 0;
+  // What the join noticed and went on with (a differing header, an unclosed quote); called once,
+  // before "Done.", when there is something to tell.
+  virtual void ShowNotes(const JoinNotes& notes) { ShowMessage(JoinNotesMessage(notes)); }
 };
 
 }  // namespace calvenor

@@ -69,7 +69,10 @@ void LineReader::AppendFrom(std::string& out) {
     const Unit* start = data + pos_;
     const std::size_t available = end_ - pos_;
     const Unit* lf = nullptr;
-    if constexpr (sizeof(Unit) == 1) {
+    if (options_.records) {
+      const std::size_t end = scanner_.FindEnd(start, available);
+      if (end < available) lf = start + end;
+    } else if constexpr (sizeof(Unit) == 1) {
       lf = static_cast<const Unit*>(std::memchr(start, '\n', available));
     } else {
       lf = std::find(start, start + available, Unit('\n'));

@@ -7,6 +7,7 @@
 
 #include "join/Encoding.h"
 #include "join/FileHandle.h"
+#include "join/RecordScanner.h"
 
 namespace calvenor {
 
@@ -20,6 +21,8 @@ class LineReader {
     // An empty file (or one that holds only its mark) is one empty line; otherwise no line.
     bool empty_is_one_line = true;
     std::size_t buffer_size = std::size_t{1} << 16;
+    // A line break inside a double-quoted field does not end the line (RecordScanner's rule).
+    bool records = false;
   };
 
   // Reads `file` from byte `start` (past its mark) as `encoding`, producing `form`.
@@ -32,6 +35,8 @@ class LineReader {
   bool HasLine();
   // Appends the next line to `out`. Call only after HasLine() answered true.
   void AppendLine(std::string& out);
+  // With Options::records, after the last line: the file ended inside a quoted field.
+  bool UnclosedQuote() const { return scanner_.InQuotes(); }
   // While a line longer than the buffer is appended, `spill` runs whenever `out` has grown to
   // `limit` bytes; it is expected to write `out` away, so that a long line needs no more memory
   // than a short one.
@@ -60,6 +65,7 @@ class LineReader {
   bool eof_ = false;
   bool held_cr_ = false;  // a CR at the end of a piece that may be half of CR LF
   bool any_line_ = false;
+  RecordScanner scanner_;
   std::size_t spill_limit_ = 0;
   std::function<void()> spill_;
 };

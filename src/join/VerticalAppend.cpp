@@ -23,8 +23,47 @@ constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
-VerticalAppend::VerticalAppend(JoinHost& host, QString output_path)
-    : host_(host), output_path_(std::move(output_path)) {}
+VerticalAppend::VerticalAppend(JoinHost& host, QString output_path, CsvOptions options,
+                               JoinNotes* notes)
+    : host_(host),
+      output_path_(std::move(output_path)),
+      options_(options),
+      by_option_(options.header_once || options.records || options.bom || options.source_column),
+      notes_(notes) {}
+
+bool VerticalAppend::PlanOptions(const QString& source, const SniffedFile& input,
+                                 CrLfPlanner::Options& plan, bool& skip_first) {
+  // Marks of the inputs are never copied here: the output's one mark is written at its start.
+  plan.start = input.sniffed.mark_size;
+  plan.records = options_.records;
+  if (options_.source_column) {
+    plan.prefix = SourceColumnCell(FileNameOfPath(source)) + ",";
+    plan.first_prefix = plan.prefix;
+  }
+  if (!options_.header_once) return true;
+  FirstRecord first = ReadFirstRecord(input.file, input.sniffed, options_.records);
+  if (first.empty_file) return false;
+  if (!header_kept_) {
+    header_kept_ = true;
+    header_ = std::move(first);
+    header_file_ = source;
+    if (options_.source_column) plan.first_prefix = "file,";
+    return true;
+  }
+  if (!first.SameText(header_) && notes_ != nullptr) {
+    notes_->header_differs.push_back(JoinNotes::HeaderDiffers{source, header_file_});
+  }
+  if (first.end >= 0) {
+    plan.start = first.end;
+  } else {
+    skip_first = true;
+  }
+  return true;
+}
+
+void VerticalAppend::NoteUnclosedQuote(bool unclosed, const QString& source) {
+  if (unclosed && notes_ != nullptr) notes_->unclosed_quote.append(source);
+}
 
 void VerticalAppend::CountLines(std::int64_t added) {
   const std::int64_t before = lines_;
@@ -48,6 +87,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       output_failed_ = true;
       return;
     }
+    if (!append && options_.bom) output_.buffer().append("\xEF\xBB\xBF", 3);
   }
   SniffedFile input;
   const bool readable = procedure.Step(112, [&] {
@@ -62,10 +102,19 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   lines_ = 0;
   procedure.Step(130, [&] {
     try {
+      CrLfPlanner::Options plan;
+      bool skip_first = false;
+      if (by_option_) {
+        // Without --bom the output starts with the first file's own mark, if it has one.
+        if (index == 1 && !options_.bom && input.sniffed.encoding == Encoding::kUtf8Bom) {
+          output_.buffer().append("\xEF\xBB\xBF", 3);
+        }
+        if (!PlanOptions(source, input, plan, skip_first)) return;
+      }
       if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
-        CopyDecoded(std::move(input), procedure);
+        CopyDecoded(std::move(input), procedure, plan, skip_first);
       } else {
-        CopyBytes(input, procedure);
+        CopyBytes(input, procedure, std::move(plan));
       }
       output_.Flush();
     } catch (const OutputFailure&) {
@@ -164,13 +213,15 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
-  CrLfPlanner planner(source.file, chunk_);
+void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure,
+                               CrLfPlanner::Options plan) {
+  CrLfPlanner planner(source.file, chunk_, std::move(plan));
   CopyPiece piece;
   if (source.file.size_at_open() < kPipelineMin) {
     while (planner.Next(piece) && WritePiece(source, piece)) {
       if (pacer_.Due()) procedure.Checkpoint();
     }
+    NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
     return;
   }
   // A large file is read and scanned on a second thread while this one writes, so that the
@@ -192,26 +243,41 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
     std::thread& thread;
     ~Joiner() {
       queue.Stop();
-      thread.join();
+      if (thread.joinable()) thread.join();
     }
   } joiner{queue, reader};
   while (queue.Pop(piece) && WritePiece(source, piece)) {
     queue.Recycle(std::move(piece));
     if (pacer_.Due()) procedure.Checkpoint();
   }
+  queue.Stop();
+  reader.join();
+  reader = std::thread();
+  NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
 }
 
-void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure) {
+void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
+                                 const CrLfPlanner::Options& plan, bool skip_first) {
+  const QString path = source.file.path();
   LineReader reader(std::move(source.file), source.sniffed.encoding, source.sniffed.mark_size,
-                    OutputForm::kUtf8, LineReader::Options{false, kChunkSize});
+                    OutputForm::kUtf8, LineReader::Options{false, kChunkSize, plan.records});
+  if (skip_first && reader.HasLine()) {
+    std::string left_out;
+    reader.SetSpill(OutputWriter::kFlushSize, [&left_out] { left_out.clear(); });
+    reader.AppendLine(left_out);
+  }
   reader.SetSpill(OutputWriter::kFlushSize, [this] { output_.Flush(); });
+  const std::string* prefix = &plan.first_prefix;
   while (reader.HasLine()) {
+    output_.buffer() += *prefix;
+    prefix = &plan.prefix;
     reader.AppendLine(output_.buffer());
     output_.buffer().append("\r\n", 2);
     output_.MaybeFlush();
     CountLines(1);
     if ((lines_ & 1023) == 0 && pacer_.Due()) procedure.Checkpoint();
   }
+  NoteUnclosedQuote(reader.UnclosedQuote(), path);
 }
 
 bool VerticalAppend::Finish() {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "join/CrLfPlanner.h"
+#include "join/CsvOptions.h"
+#include "join/FirstRecord.h"
 #include "join/JoinHost.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
@@ -17,7 +19,8 @@ namespace calvenor {
 // lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinHost& host, QString output_path);
+  VerticalAppend(JoinHost& host, QString output_path, CsvOptions options = {},
+                 JoinNotes* notes = nullptr);
 
   // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
   // reported inside: an unreadable source is skipped, a failed output ends the join.
@@ -29,10 +32,17 @@ class VerticalAppend {
   bool output_failed() const { return output_failed_; }
 
  private:
-  void CopyBytes(const SniffedFile& source, Procedure& procedure);
+  // What the CSV options make of one file: where its copy starts, its prefixes, whether its
+  // first record is left out. False when the file adds nothing.
+  bool PlanOptions(const QString& source, const SniffedFile& input, CrLfPlanner::Options& plan,
+                   bool& skip_first);
+  void NoteUnclosedQuote(bool unclosed, const QString& source);
+  void CopyBytes(const SniffedFile& source, Procedure& procedure,
+                 CrLfPlanner::Options plan = {});
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
-  void CopyDecoded(SniffedFile source, Procedure& procedure);
+  void CopyDecoded(SniffedFile source, Procedure& procedure, const CrLfPlanner::Options& plan = {},
+                   bool skip_first = false);
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
@@ -41,6 +51,12 @@ class VerticalAppend {
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
+  CsvOptions options_;
+  bool by_option_ = false;  // an option changes what is copied
+  JoinNotes* notes_;
+  bool header_kept_ = false;  // the first file that is not empty has given its header
+  FirstRecord header_;
+  QString header_file_;
   std::vector<char> chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;

@@ -1,0 +1,88 @@
+#include "join/FirstRecord.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "join/RecordScanner.h"
+
+namespace calvenor {
+
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{64} << 10;
+
+void Keep(FirstRecord& record, const char* data, std::size_t count) {
+  record.length += static_cast<std::int64_t>(count);
+  if (record.text.size() < FirstRecord::kKeep) {
+    record.text.append(data, std::min(count, FirstRecord::kKeep - record.text.size()));
+  }
+}
+
+// Finds the end of the record in `units` from `from`: the line feed that ends it, or the size.
+template <class Unit>
+std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
+                          RecordScanner& scanner) {
+  if (records) return scanner.FindEnd(units, size);
+  return static_cast<std::size_t>(std::find(units, units + size, Unit('\n')) - units);
+}
+
+}  // namespace
+
+FirstRecord ReadFirstRecord(const FileHandle& file, const SniffedEncoding& sniffed,
+                            bool records) {
+  FirstRecord record;
+  RecordScanner scanner;
+  std::vector<char> bytes(kReadSize);
+  std::int64_t offset = sniffed.mark_size;
+  const bool raw = sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
+  UnitDecoder decoder(sniffed.encoding);
+  UnitEncoder encoder(OutputForm::kUtf8);
+  std::u16string units;
+  std::string encoded;
+  bool ended = false;
+  bool held_cr = false;  // a CR that may be the first half of the terminator
+  for (;;) {
+    const std::size_t got = file.ReadAt(bytes.data(), bytes.size(), offset);
+    if (got > 0) record.empty_file = false;
+    std::size_t at = 0;
+    if (raw) {
+      if (got == 0) break;
+      at = FindRecordEnd(bytes.data(), got, records, scanner);
+      ended = at < got;
+      offset += static_cast<std::int64_t>(ended ? at + 1 : got);
+      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1);
+      std::size_t count = at;
+      held_cr = !ended && count > 0 && bytes[count - 1] == '\r';
+      if ((ended || held_cr) && count > 0 && bytes[count - 1] == '\r') --count;
+      Keep(record, bytes.data(), count);
+    } else {
+      units.clear();
+      if (got == 0) {
+        decoder.Finish(units);
+      } else {
+        decoder.Decode(std::string_view(bytes.data(), got), units);
+      }
+      offset += static_cast<std::int64_t>(got);
+      at = FindRecordEnd(units.data(), units.size(), records, scanner);
+      ended = at < units.size();
+      std::size_t count = at;
+      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1);
+      held_cr = !ended && count > 0 && units[count - 1] == u'\r';
+      if ((ended || held_cr) && count > 0 && units[count - 1] == u'\r') --count;
+      encoded.clear();
+      encoder.Encode(units.data(), count, encoded);
+      Keep(record, encoded.data(), encoded.size());
+      if (got == 0) break;
+    }
+    // A decoded record is only compared, so reading stops once enough of it is kept.
+    if (ended || (!raw && record.length >= static_cast<std::int64_t>(FirstRecord::kKeep))) break;
+  }
+  if (!ended && held_cr) Keep(record, "\r", 1);  // a CR at the very end of the file is text
+  encoded.clear();
+  encoder.Flush(encoded);
+  Keep(record, encoded.data(), encoded.size());
+  if (raw) record.end = offset;
+  return record;
+}
+
+}  // namespace calvenor
