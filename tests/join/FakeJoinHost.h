@@ -14,12 +14,14 @@ class FakeJoinHost : public JoinHost {
   QStringList entries;
   JoinDirection direction = JoinDirection::kVertical;
   SeparatorChoice separator;
+  CsvOptions csv;
   QString folder;
   // Checkpoints answered true before the host asks the command to stop (-1: never).
   int checkpoints_before_stop = -1;
   std::function<void(const QString&)> on_message;
 
   std::vector<QString> messages;
+  std::vector<JoinNotes> notes;
   std::vector<ErrorReport> reports;
   std::vector<QString> captions;
   std::vector<double> values;
@@ -31,6 +33,8 @@ class FakeJoinHost : public JoinHost {
   JoinDirection Direction() override { return direction; }
   SeparatorChoice Separator() override { return separator; }
   QString OutputFolderText() override { return folder; }
+  CsvOptions Csv() override { return csv; }
+  void ShowNotes(const JoinNotes& shown) override { notes.push_back(shown); }
   void SetBusy(bool busy) override { busy_changes.push_back(busy); }
   void SetProgressValue(double value) override { values.push_back(value); }
   void SetProgressText(const QString& text) override { captions.push_back(text); }
