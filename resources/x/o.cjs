@@ -41,21 +41,21 @@ QGroupBox::title {
     color: #52606d;
 }
 
-QRadioButton {
+QRadioButton, QCheckBox {
     background-color: palette(button);
     color: #1f2933;
     spacing: 5px;
 }
 
-QRadioButton:hover {
+QRadioButton:hover, QCheckBox:hover {
     color: #1d4f91;
 }
 
-QRadioButton:focus {
+QRadioButton:focus, QCheckBox:focus {
     color: #2f6fbd;
 }
 
-QRadioButton:disabled {
+QRadioButton:disabled, QCheckBox:disabled {
     color: #9aa5b1;
 }
 

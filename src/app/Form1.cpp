@@ -98,6 +98,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
   ui_->ListView1->setModel(&file_list_);
   MakeOptionGroups();
+  csv_boxes_.Create(*ui_->Frame1, *ui_->Frame2, ui_->PushButton8, settings_,
+                    [this] { UpdateJoinChoices(); });
   ConnectControls();
   UpdateJoinChoices();
 }
@@ -204,6 +206,7 @@ void Form1::Form_Load() {
     const QString desktop = services_.desktop_folder();
     ui_->Text2->setText(settings_.Read(QStringLiteral("Text2"), desktop));
   });
+  csv_boxes_.Restore(procedure, 144);
   UpdateJoinChoices();
 }
 
@@ -259,6 +262,8 @@ void Form1::UpdateJoinChoices() {
   separator.other_text = ui_->Text1->text();
   join_host_.SetSeparator(separator);
   join_host_.SetOutputFolderText(ui_->Text2->text());
+  csv_boxes_.ApplyDirection(join_host_.Direction());
+  join_host_.SetCsv(csv_boxes_.Options());
 }
 
 void Form1::WriteQuietly(const QString& key, const QString& value) {

@@ -11,6 +11,7 @@
 
 #include "app/AppDialogs.h"
 #include "app/BackgroundWork.h"
+#include "app/CsvOptionBoxes.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
 #include "filelist/DragReorder.h"
@@ -154,6 +155,7 @@ class Form1 : public QWidget {
   // Set by a folder walk's worker, read by the list commands on the user-interface thread.
   std::atomic<bool> walk_busy_{false};
 
+  CsvOptionBoxes csv_boxes_;
   UiBridge bridge_{this};
   JoinCommand join_command_;
   WindowJoinHost join_host_;

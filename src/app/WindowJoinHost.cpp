@@ -25,6 +25,16 @@ void WindowJoinHost::SetOutputFolderText(const QString& text) {
   output_folder_ = text;
 }
 
+void WindowJoinHost::SetCsv(const CsvOptions& options) {
+  std::lock_guard lock(mutex_);
+  csv_ = options;
+}
+
+CsvOptions WindowJoinHost::Csv() {
+  std::lock_guard lock(mutex_);
+  return csv_;
+}
+
 JoinDirection WindowJoinHost::Direction() {
   std::lock_guard lock(mutex_);
   return direction_;

@@ -32,6 +32,7 @@ class WindowJoinHost : public JoinHost {
   void SetDirection(JoinDirection direction);
   void SetSeparator(const SeparatorChoice& separator);
   void SetOutputFolderText(const QString& text);
+  void SetCsv(const CsvOptions& options);
 
   // The window is closing: the next checkpoint stops the join.
   void Cancel() { cancelled_ = true; }
@@ -42,6 +43,7 @@ class WindowJoinHost : public JoinHost {
   JoinDirection Direction() override;
   SeparatorChoice Separator() override;
   QString OutputFolderText() override;
+  CsvOptions Csv() override;
   void SetBusy(bool busy) override;
   void SetProgressValue(double value) override;
   void SetProgressText(const QString& text) override;
@@ -65,6 +67,7 @@ class WindowJoinHost : public JoinHost {
   JoinDirection direction_ = JoinDirection::kVertical;
   SeparatorChoice separator_;
   QString output_folder_;
+  CsvOptions csv_;
   double progress_value_ = 0;
   QString progress_text_;
   std::atomic<bool> progress_pending_{false};

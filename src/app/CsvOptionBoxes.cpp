@@ -1,0 +1,98 @@
+#include "app/CsvOptionBoxes.h"
+
+#include <QWidget>
+
+#include "app/SettingsStore.h"
+
+namespace calvenor {
+
+namespace {
+
+// Where the boxes stand, in pixels of their frame: a column to the right of the frame's own
+// option buttons, one box on each of their rows.
+constexpr int kDirectionColumn = 340;
+constexpr int kSeparatorColumn = 268;
+constexpr int kRows[] = {20, 43, 67};
+constexpr int kBoxHeight = 17;
+
+}  // namespace
+
+const std::array<CsvOptionBoxes::Box, 5>& CsvOptionBoxes::Boxes() {
+  static const std::array<Box, 5> boxes = {{
+      {&CsvOptions::header_once, "HeaderOnce", "Header once",
+       "Vertical joins: leave out the first line (the header) of every file after the first. "
+       "A header that differs is named when the join ends.",
+       true, JoinDirection::kVertical},
+      {&CsvOptions::source_column, "SourceColumn", "Source column",
+       "Vertical joins: start every line with the name of the file it came from.", true,
+       JoinDirection::kVertical},
+      {&CsvOptions::pad, "Pad", "Pad short files",
+       "Horizontal joins: a file that has run out of lines still fills its columns with empty "
+       "fields, so the columns after it stay in place.",
+       false, JoinDirection::kHorizontal},
+      {&CsvOptions::records, "Records", "Quoted line breaks",
+       "Both directions: a line break inside a double-quoted field stays in its field instead "
+       "of starting a new row.",
+       false, JoinDirection::kNone},
+      {&CsvOptions::bom, "Bom", "UTF-8 mark",
+       "Both directions: start a UTF-8 output with a byte-order mark, so that spreadsheets read "
+       "accented letters correctly.",
+       false, JoinDirection::kNone},
+  }};
+  return boxes;
+}
+
+void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
+                            QWidget* last_in_tab_order, Settings& settings,
+                            std::function<void()> changed) {
+  settings_ = &settings;
+  int direction_row = 0, separator_row = 0;
+  QWidget* previous = last_in_tab_order;
+  for (std::size_t i = 0; i < Boxes().size(); ++i) {
+    const Box& spec = Boxes()[i];
+    QWidget& frame = spec.in_direction_frame ? direction_frame : separator_frame;
+    int& row = spec.in_direction_frame ? direction_row : separator_row;
+    const int left = spec.in_direction_frame ? kDirectionColumn : kSeparatorColumn;
+    auto* box = new QCheckBox(QString::fromLatin1(spec.caption), &frame);
+    box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(spec.key));
+    box->setToolTip(QString::fromLatin1(spec.tooltip));
+    box->setGeometry(left, kRows[row++], frame.width() - left - 8, kBoxHeight);
+    if (previous != nullptr) QWidget::setTabOrder(previous, box);
+    previous = box;
+    boxes_[i] = box;
+    QObject::connect(box, &QCheckBox::toggled, box, [this, i, changed](bool checked) {
+      try {
+        settings_->Write(QString::fromLatin1(Boxes()[i].key), BooleanText(checked));
+      } catch (const std::exception& failure) {
+        qWarning("%s", failure.what());
+      }
+      if (changed) changed();
+    });
+  }
+}
+
+void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
+  for (std::size_t i = 0; i < Boxes().size(); ++i) {
+    procedure.Step(first_step + 2 * static_cast<int>(i), [&] {
+      boxes_[i]->setChecked(
+          ReadBooleanSetting(*settings_, QString::fromLatin1(Boxes()[i].key), false));
+    });
+  }
+}
+
+void CsvOptionBoxes::ApplyDirection(JoinDirection direction) {
+  for (std::size_t i = 0; i < Boxes().size(); ++i) {
+    const JoinDirection only_for = Boxes()[i].only_for;
+    if (boxes_[i]) boxes_[i]->setEnabled(only_for == JoinDirection::kNone || only_for == direction);
+  }
+}
+
+CsvOptions CsvOptionBoxes::Options() const {
+  CsvOptions options;
+  for (std::size_t i = 0; i < Boxes().size(); ++i) {
+    if (boxes_[i]) options.*(Boxes()[i].member) = boxes_[i]->isChecked();
+  }
+  return options;
+}
+
+}  // namespace calvenor
