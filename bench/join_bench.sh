@@ -49,3 +49,23 @@ compare "horizontal, 200 x 10k lines, vs paste" \
 peak "vertical of 1 GB" "$join" --output-folder "$out" vertical_crlf_*.csv
 peak "horizontal of 4 x 250 MB" "$join" --horizontal --comma --output-folder "$out" \
   vertical_lf_*.csv
+
+echo "CSV options (each off by default; the figures above are without them)"
+compare "vertical, --header-once --bom, vs cat" \
+  "cat vertical_crlf_*.csv > $out/cat.csv" \
+  "$join --header-once --bom --output-folder $out vertical_crlf_*.csv"
+compare "vertical, --records, vs cat" \
+  "cat vertical_crlf_*.csv > $out/cat.csv" \
+  "$join --records --output-folder $out vertical_crlf_*.csv"
+compare "vertical, --source-column, vs cat" \
+  "cat vertical_crlf_*.csv > $out/cat.csv" \
+  "$join --source-column --output-folder $out vertical_crlf_*.csv"
+compare "horizontal 4, --records, vs paste" \
+  "paste -d, horizontal4_*.csv > $out/paste.csv" \
+  "$join --horizontal --comma --records --output-folder $out horizontal4_*.csv"
+compare "horizontal 4, --pad, vs paste" \
+  "paste -d, horizontal4_*.csv > $out/paste.csv" \
+  "$join --horizontal --comma --pad --output-folder $out horizontal4_*.csv"
+compare "horizontal 4, --records --pad, vs paste" \
+  "paste -d, horizontal4_*.csv > $out/paste.csv" \
+  "$join --horizontal --comma --records --pad --output-folder $out horizontal4_*.csv"
