@@ -24,7 +24,7 @@ void CrLfPlanner::PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t ch
     if (prefix_due_) {
       const std::int64_t at = chunk_offset + static_cast<std::int64_t>(i);
       AddSpan(piece, span_start_, at, chunk_offset);
-      piece.bytes.append(next_prefix_->data(), next_prefix_->size());
+      if (!next_prefix_->empty()) piece.bytes.append(next_prefix_->data(), next_prefix_->size());
       span_start_ = at;
       prefix_due_ = false;
       next_prefix_ = &options_.prefix;
@@ -71,6 +71,7 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
     return true;
   }
   if (by_record_) {
+    piece.bytes.reserve(got + 2);
     PlanRecords(piece, got, chunk_offset);
   } else {
     lone_lf_.clear();
