@@ -106,7 +106,8 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       bool skip_first = false;
       if (by_option_) {
         // Without --bom the output starts with the first file's own mark, if it has one.
-        if (index == 1 && !options_.bom && input.sniffed.encoding == Encoding::kUtf8Bom) {
+        if (index == 1 && !options_.bom && input.sniffed.encoding == Encoding::kUtf8Bom &&
+            input.file.size_at_open() > input.sniffed.mark_size) {
           output_.buffer().append("\xEF\xBB\xBF", 3);
         }
         if (!PlanOptions(source, input, plan, skip_first)) return;
