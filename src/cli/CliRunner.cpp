@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
-#include "fs/AddFiles.h"
+#include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
 #include "join/JoinCommand.h"

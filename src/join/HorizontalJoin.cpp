@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "base/Failures.h"
 #include "fs/Paths.h"
 
 namespace calvenor {

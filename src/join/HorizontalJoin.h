@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/JoinHost.h"
 #include "join/LineReader.h"
 #include "join/OutputWriter.h"

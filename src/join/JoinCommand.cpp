@@ -1,5 +1,6 @@
 #include "join/JoinCommand.h"
 
+#include "base/Procedure.h"
 #include "fs/Paths.h"
 #include "join/HorizontalJoin.h"
 #include "join/VerticalAppend.h"

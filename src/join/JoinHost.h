@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
 
 namespace calvenor {
 

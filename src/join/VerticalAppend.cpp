@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Failures.h"
 #include "fs/Paths.h"
 #include "join/CrLfPlanner.h"
 #include "join/LineReader.h"

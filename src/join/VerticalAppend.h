@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinHost.h"
 #include "join/OutputWriter.h"
