@@ -86,7 +86,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
   if (!services_.desktop_folder) services_.desktop_folder = DesktopFolder;
   if (!services_.home_page_draw) services_.home_page_draw = DrawOneToHundred;
   if (!services_.join) {
-    services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host); };
+    services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host, host); };
   }
 
   ui_->setupUi(this);
