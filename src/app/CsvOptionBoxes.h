@@ -5,8 +5,8 @@
 #include <array>
 #include <functional>
 
-#include "fs/Settings.h"
-#include "join/ErrorReport.h"
+#include "commands/Settings.h"
+#include "base/Procedure.h"
 #include "join/JoinHost.h"
 
 namespace calvenor {

@@ -14,9 +14,9 @@
 #include "app/CsvOptionBoxes.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
+#include "commands/Settings.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileList.h"
-#include "fs/Settings.h"
 #include "join/JoinCommand.h"
 
 namespace Ui {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "join/Encoding.h"
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace calvenor {
 

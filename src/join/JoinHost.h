@@ -2,8 +2,8 @@
 
 #include <QString>
 
+#include "base/TaskHost.h"
 #include "join/CsvOptions.h"
-#include "join/ErrorReport.h"
 
 namespace calvenor {
 
@@ -17,11 +17,12 @@ struct SeparatorChoice {
   QString other_text;  // the typed separator, used as it stands (empty allowed)
 };
 
-// Everything the join command needs from its front end. The engine calls it from the thread
-// that runs the join; a window's implementation marshals to its own thread. Reads are live:
-// the list may grow and the separator may change while a join runs.
-class JoinHost : public TaskHost {
+// What a join reads from its front end. The engine calls it from the thread that runs the join;
+// the window answers from copies it keeps current, so a read never waits for the window. Reads
+// are live: the list may grow and the separator may change while a join runs.
+class JoinSource {
  public:
+  virtual ~JoinSource() = default;
   virtual int EntryCount() = 0;
   // Entry `index`, 1 to EntryCount().
   virtual QString EntryText(int index) = 0;
@@ -30,6 +31,12 @@ class JoinHost : public TaskHost {
   virtual QString OutputFolderText() = 0;
   // The CSV options, read once when the join starts. All off unless a front end offers them.
   virtual CsvOptions Csv() { return CsvOptions(); }
+};
+
+// What a join tells its front end, from the thread that runs the join: failures and
+// checkpoints (as any task), the busy state, progress and messages.
+class JoinSink : public TaskHost {
+ public:
   // The busy state (the window's busy pointer) from the start of the work to its end.
   virtual void SetBusy(bool busy) = 0;
   // 0 to 100, not rounded.
@@ -41,5 +48,8 @@ class JoinHost : public TaskHost {
   // before "Done.", when there is something to tell.
   virtual void ShowNotes(const JoinNotes& notes) { ShowMessage(JoinNotesMessage(notes)); }
 };
+
+// A front end that is both the source and the sink of its joins.
+class JoinHost : public JoinSource, public JoinSink {};
 
 }  // namespace calvenor

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/CrLfPlanner.h"
 #include "join/CsvOptions.h"
 #include "join/FirstRecord.h"
@@ -19,7 +20,7 @@ namespace calvenor {
 // lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinHost& host, QString output_path, CsvOptions options = {},
+  VerticalAppend(JoinSink& sink, QString output_path, CsvOptions options = {},
                  JoinNotes* notes = nullptr);
 
   // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
@@ -30,6 +31,8 @@ class VerticalAppend {
   // Closes the output after a cancel, keeping what was written.
   void Abandon() noexcept { output_.CloseQuietly(); }
   bool output_failed() const { return output_failed_; }
+  // Failures reported so far.
+  int failures() const { return procedure_.failures(); }
 
  private:
   // What the CSV options make of one file: where its copy starts, its prefixes, whether its
@@ -46,7 +49,9 @@ class VerticalAppend {
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
-  JoinHost& host_;
+  JoinSink& sink_;
+  // Every step of the append reports with its own tag.
+  Procedure procedure_;
   QString output_path_;
   OutputWriter output_;
   Pacer pacer_;
