@@ -13,29 +13,34 @@ using namespace calvenor::fuzz;
 
 namespace {
 
-void Widen(std::string_view file, std::string& out, std::int64_t& lines) {
-  out.clear();
+// Left out of the fuzzer's comparison tracing: it runs over every line of quarter-megabyte
+// files, and what it compares is not what the fuzzer should steer by.
+__attribute__((no_sanitize("coverage"))) void Widen(std::string_view file, std::string& out,
+                                                    std::int64_t& lines) {
+  out.resize(2 * file.size() + 2);
+  char* put = out.data();
   lines = 0;
-  std::size_t start = 0;
-  for (std::size_t lf = file.find('\n'); lf != std::string_view::npos;
-       lf = file.find('\n', start)) {
-    out.append(file, start, lf - start);
-    if (lf == 0 || file[lf - 1] != '\r') out.push_back('\r');
-    out.push_back('\n');
+  const char* from = file.data();
+  const char* const end = file.data() + file.size();
+  while (from < end) {
+    const auto* lf =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    const char* const stop = lf != nullptr ? lf : end;
+    std::memcpy(put, from, static_cast<std::size_t>(stop - from));
+    put += stop - from;
+    if (lf == nullptr || lf == file.data() || lf[-1] != '\r') *put++ = '\r';
+    *put++ = '\n';
     ++lines;
-    start = lf + 1;
+    from = stop + 1;
   }
-  if (start < file.size()) {
-    out.append(file, start);
-    out += "\r\n";
-    ++lines;
-  }
+  out.resize(static_cast<std::size_t>(put - out.data()));
 }
 
 // The last `length` bytes of a long run of one pattern; built once per pattern, since the
-// files here are a quarter of a megabyte and more.
+// files here are a quarter of a megabyte and more. Lines of a dozen bytes keep the run fast
+// under the fuzzer's comparison tracing; the fuzzer's own bytes bring the dense cases.
 std::string_view Filler(std::uint8_t kind, std::size_t length) {
-  static constexpr std::string_view kPatterns[] = {"x", "ab\r\n", "ab\n", "\r", "\n"};
+  static constexpr std::string_view kPatterns[] = {"x", "line in form\r\n", "a lone LF\n", "\r"};
   static std::string fillers[std::size(kPatterns)];
   const std::size_t k = kind % std::size(kPatterns);
   std::string& filler = fillers[k];
@@ -97,11 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.append(piece.bytes.data() + at, piece.bytes.size() - at);
     lines += piece.line_ends;
   }
-  Check(out == expected, "the plan gives the widened file",
-        "file " + std::to_string(file.size()) + " bytes ending in " +
-            Hex(std::string_view(file).substr(file.size() - std::min<std::size_t>(file.size(), 64))) +
-            "\nexpected " + std::to_string(expected.size()) + " bytes, planned " +
-            std::to_string(out.size()));
+  Check(
+      out == expected, "the plan gives the widened file",
+      "file " + std::to_string(file.size()) + " bytes ending in " +
+          Hex(std::string_view(file).substr(file.size() - std::min<std::size_t>(file.size(), 64))) +
+          "\nexpected " + std::to_string(expected.size()) + " bytes, planned " +
+          std::to_string(out.size()));
   Check(lines == expected_lines, "the plan counts every line",
         std::to_string(expected_lines) + " lines, counted " + std::to_string(lines));
   Check(!planner.Next(piece) && piece.bytes.size() == 0 && piece.spans.empty(),

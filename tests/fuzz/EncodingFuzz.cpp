@@ -93,8 +93,7 @@ std::string Utf16PassThrough(std::string_view bytes, bool little) {
   return out;
 }
 
-void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes,
-                   std::uint32_t seed) {
+void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t seed) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});
   const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(seed, bytes.size(), 9));
   Check(pieced == units, "decoding in pieces gives the units of one pass",

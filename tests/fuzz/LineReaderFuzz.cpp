@@ -154,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(first, file.data(), std::min<std::size_t>(file.size(), 4));
   const SniffedEncoding sniffed = SniffEncoding(first, static_cast<std::int64_t>(file.size()));
   Run run{sniffed.encoding, sniffed.mark_size,
-          (flags & 1) != 0 ? OutputForm::kUtf16LE : OutputForm::kUtf8,
-          LineReader::Options{}, spill % 4 == 0 ? 0 : std::size_t{1} + spill / 4};
+          (flags & 1) != 0 ? OutputForm::kUtf16LE : OutputForm::kUtf8, LineReader::Options{},
+          spill % 4 == 0 ? 0 : std::size_t{1} + spill / 4};
   run.options.empty_is_one_line = (flags & 2) != 0;
   // Mostly small buffers, so that lines, CR LF pairs and sequences cross their edges.
   if (buffer != 255) run.options.buffer_size = 1 + buffer % 64;

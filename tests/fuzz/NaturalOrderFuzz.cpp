@@ -15,9 +15,9 @@ int Sign(int value) { return (value > 0) - (value < 0); }
 
 // Names made mostly of digits, zeros and letters in both cases, now and then any UTF-16 unit.
 std::vector<QString> Names(std::string_view bytes) {
-  static constexpr char16_t kChars[] = {u'0', u'0', u'1', u'2', u'9', u'a', u'A', u'b',
-                                        u'B', u'.', u'_', u' ', u'\u00E9', u'\u00C9', u'\u00DF',
-                                        u'\u0660'};
+  static constexpr char16_t kChars[] = {u'0',      u'0',      u'1',      u'2',     u'9', u'a',
+                                        u'A',      u'b',      u'B',      u'.',     u'_', u' ',
+                                        u'\u00E9', u'\u00C9', u'\u00DF', u'\u0660'};
   std::vector<QString> names(1);
   for (std::size_t i = 0; i < bytes.size() && names.size() <= 6; ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check((ab == 0) == (a == b), "only equal names tie", Pair(a, b));
       for (const QString& c : names) {
         if (ab < 0 && NaturalCompare(b, c) < 0) {
-          Check(NaturalCompare(a, c) < 0, "the order is transitive",
-                Pair(a, b) + "\n" + Hex(c));
+          Check(NaturalCompare(a, c) < 0, "the order is transitive", Pair(a, b) + "\n" + Hex(c));
         }
       }
     }

@@ -10,9 +10,10 @@ using namespace calvenor::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const std::string_view key_bytes = input.Take(input.Byte() % 16);
-  const QString key = key_bytes.empty() ? QString::fromLatin1(kSampleRecordKey)
-                                        : QString::fromUtf8(key_bytes.data(),
-                                                            static_cast<qsizetype>(key_bytes.size()));
+  const QString key =
+      key_bytes.empty()
+          ? QString::fromLatin1(kSampleRecordKey)
+          : QString::fromUtf8(key_bytes.data(), static_cast<qsizetype>(key_bytes.size()));
   const std::string_view rest = input.Rest();
 
   // Byte 0 is outside the scramble's range: a path never holds it.

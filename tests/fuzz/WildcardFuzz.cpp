@@ -12,8 +12,8 @@ using namespace calvenor::fuzz;
 namespace {
 
 QString Text(std::string_view bytes, bool pattern) {
-  static constexpr char16_t kPatternChars[] = {u'*', u'?', u'*', u'a', u'A', u'.', u'b',
-                                               u'\u00E9', u'\u00C9', u'\u00DF'};
+  static constexpr char16_t kPatternChars[] = {u'*', u'?', u'*',      u'a',      u'A',
+                                               u'.', u'b', u'\u00E9', u'\u00C9', u'\u00DF'};
   QString text;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
@@ -43,7 +43,8 @@ bool Reference(const QString& name, const QString& pattern) {
       if (c == QLatin1Char('*')) {
         next[j] = matches[j] || (j > 0 && next[j - 1]);
       } else if (j > 0) {
-        next[j] = matches[j - 1] && (c == QLatin1Char('?') || c == n[static_cast<qsizetype>(j - 1)]);
+        next[j] =
+            matches[j - 1] && (c == QLatin1Char('?') || c == n[static_cast<qsizetype>(j - 1)]);
       }
     }
     matches.swap(next);
