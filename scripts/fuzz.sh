@@ -42,10 +42,12 @@ for binary in $targets; do
     }
   grep -E '^(Done|#[0-9]+ *DONE)' "build/fuzz/$target.log" || tail -n 1 "build/fuzz/$target.log"
   if ((update)); then
-    # A fresh merge keeps only inputs that add coverage, so the checked-in corpus stays small.
+    # A fresh merge keeps a smallest set of inputs that reaches every branch reached so far (hit
+    # counts aside), so the checked-in corpus stays at a few dozen small files.
     merged=build/fuzz/merged/$target
     rm -rf "$merged" && mkdir -p "$merged"
-    "$binary" -merge=1 -max_len=4096 "$merged" "$seeds" "$found" 2>/dev/null
+    "$binary" -set_cover_merge=1 -use_counters=0 -max_len=4096 "$merged" "$seeds" "$found" \
+      2>/dev/null
     rm -f "$seeds"/* && cp "$merged"/* "$seeds"/ 2>/dev/null || true
     echo "   corpus: $(ls "$seeds" | wc -l) files"
   fi
