@@ -10,23 +10,6 @@ using namespace calvenor::fuzz;
 
 namespace {
 
-// Mostly the characters that matter here, now and then any UTF-16 unit.
-QString PathText(std::string_view bytes) {
-  static constexpr char16_t kAlphabet[] = {u'/', u'\\', u'/', u'\\', u'a', u':', u'.', u'\u00E9'};
-  QString text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (b >= 0xF8 && i + 2 < bytes.size()) {
-      text.append(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
-                                              static_cast<std::uint8_t>(bytes[i + 2]))));
-      i += 2;
-    } else {
-      text.append(QChar(kAlphabet[b % std::size(kAlphabet)]));
-    }
-  }
-  return text;
-}
-
 QString ByRuns(const QString& path, PathDialect dialect) {
   const QChar sep = QLatin1Char(dialect.separator);
   QString out;
@@ -51,7 +34,9 @@ QString WithoutSeparators(QString text, PathDialect dialect) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const QString path = PathText(std::string_view(reinterpret_cast<const char*>(data), size));
+  // Mostly the characters that matter here.
+  const QString path =
+      TextFrom(std::string_view(reinterpret_cast<const char*>(data), size), u"/\\/\\a:.\u00E9");
   for (const PathDialect dialect : {kPosixPaths, kWindowsPaths}) {
     const QString cleaned = CleanPath(path, dialect);
     Check(cleaned == ByRuns(path, dialect), "CleanPath merges separator runs as described",

@@ -81,6 +81,7 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return count;
 }
 
+#if CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
 // What today's engine gives for UTF-16 into UTF-16: every unit as it is, and U+FFFD for an odd
 // trailing byte.
 std::string Utf16PassThrough(std::string_view bytes, bool little) {
@@ -92,6 +93,7 @@ std::string Utf16PassThrough(std::string_view bytes, bool little) {
   if (bytes.size() % 2 != 0) out += "\xFD\xFF";
   return out;
 }
+#endif
 
 void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t seed) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});

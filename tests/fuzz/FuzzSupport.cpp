@@ -42,6 +42,21 @@ std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::
   return sizes;
 }
 
+QString TextFrom(std::string_view bytes, std::u16string_view alphabet) {
+  QString text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (b >= 0xF8 && i + 2 < bytes.size()) {
+      text.append(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
+                                              static_cast<std::uint8_t>(bytes[i + 2]))));
+      i += 2;
+    } else {
+      text.append(QChar(alphabet[b % alphabet.size()]));
+    }
+  }
+  return text;
+}
+
 FileHandle MemoryFile(std::string_view bytes) {
   // One file for the whole process, rewritten in place: its pages stay, which spares the page
   // faults of a new quarter-megabyte file on every run.

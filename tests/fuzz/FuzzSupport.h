@@ -13,8 +13,11 @@
 
 // Today a UTF-16 input read into a UTF-16 output keeps an unpaired surrogate as it is, where
 // every other path gives U+FFFD. While this is 1 the targets accept that one known fault (and
-// check that it is the only one); set it to 0 once the decoders replace unpaired surrogates too.
+// check that it is the only one); set it to 0 once the decoders replace unpaired surrogates too
+// (building with -DCALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES=0 tries that first).
+#ifndef CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
 #define CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES 1
+#endif
 
 // What the fuzz targets share: taking the fuzzer's bytes apart, cutting data into pieces,
 // in-memory files, a strict Unicode reference, and the check that stops a run with the reason.
@@ -39,6 +42,10 @@ class FuzzInput {
 // Cuts `total` bytes into pieces of 1 to `max_piece` bytes, their sizes drawn from `seed`. Half
 // of the seeds favour the smallest pieces, which put every boundary inside a sequence.
 std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::size_t max_piece);
+
+// Text for the targets that take names and paths: each byte picks a character of `alphabet`,
+// except that a byte from F8 on takes the next two bytes as any UTF-16 unit.
+QString TextFrom(std::string_view bytes, std::u16string_view alphabet);
 
 // An in-memory file holding `bytes`, opened for reading as the engine opens its inputs.
 FileHandle MemoryFile(std::string_view bytes);

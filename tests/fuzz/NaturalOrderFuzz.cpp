@@ -13,23 +13,15 @@ namespace {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-// Names made mostly of digits, zeros and letters in both cases, now and then any UTF-16 unit.
+// Up to seven names, split at FF, made mostly of digits, zeros and letters in both cases.
 std::vector<QString> Names(std::string_view bytes) {
-  static constexpr char16_t kChars[] = {u'0',      u'0',      u'1',      u'2',     u'9', u'a',
-                                        u'A',      u'b',      u'B',      u'.',     u'_', u' ',
-                                        u'\u00E9', u'\u00C9', u'\u00DF', u'\u0660'};
-  std::vector<QString> names(1);
-  for (std::size_t i = 0; i < bytes.size() && names.size() <= 6; ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (b == 0xFF) {
-      names.emplace_back();
-    } else if (b >= 0xF8 && i + 2 < bytes.size()) {
-      names.back().append(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
-                                                      static_cast<std::uint8_t>(bytes[i + 2]))));
-      i += 2;
-    } else {
-      names.back().append(QChar(kChars[b % std::size(kChars)]));
-    }
+  std::vector<QString> names;
+  for (std::size_t start = 0; names.size() < 7;) {
+    const std::size_t end = std::min(bytes.find('\xFF', start), bytes.size());
+    names.push_back(
+        TextFrom(bytes.substr(start, end - start), u"00129aAbB._ \u00E9\u00C9\u00DF\u0660"));
+    if (end == bytes.size()) break;
+    start = end + 1;
   }
   return names;
 }

@@ -11,25 +11,6 @@ using namespace calvenor::fuzz;
 
 namespace {
 
-QString Text(std::string_view bytes, bool pattern) {
-  static constexpr char16_t kPatternChars[] = {u'*', u'?', u'*',      u'a',      u'A',
-                                               u'.', u'b', u'\u00E9', u'\u00C9', u'\u00DF'};
-  QString text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto b = static_cast<std::uint8_t>(bytes[i]);
-    if (b >= 0xF8 && i + 2 < bytes.size()) {
-      text.append(QChar(static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8 |
-                                              static_cast<std::uint8_t>(bytes[i + 2]))));
-      i += 2;
-    } else {
-      // Names mostly leave out the wildcard characters, but may hold them.
-      const std::size_t from = pattern || b % 8 == 0 ? 0 : 3;
-      text.append(QChar(kPatternChars[from + b % (std::size(kPatternChars) - from)]));
-    }
-  }
-  return text;
-}
-
 bool Reference(const QString& name, const QString& pattern) {
   if (pattern == QLatin1String("*.*")) return true;
   const QString n = name.toCaseFolded();
@@ -56,8 +37,9 @@ bool Reference(const QString& name, const QString& pattern) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  const QString pattern = Text(input.Take(input.Byte() % 24), true);
-  const QString name = Text(input.Rest(), false);
+  const QString pattern = TextFrom(input.Take(input.Byte() % 24), u"*?*aA.b\u00E9\u00C9\u00DF");
+  // Names mostly leave out the wildcard characters, but may hold them.
+  const QString name = TextFrom(input.Rest(), u"aA.b\u00E9\u00C9\u00DFaA.b\u00E9\u00C9\u00DF*?");
   const bool matches = WildcardPattern(pattern).Matches(name);
   Check(matches == Reference(name, pattern), "the matcher agrees with the table",
         "pattern " + Hex(pattern) + "\nname " + Hex(name) + "\nmatcher says " +
