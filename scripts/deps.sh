@@ -6,7 +6,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcli11-dev libgtest-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev man-db
+  # The install test: the launcher's and the metadata's validators, what CPack's DEB generator
+  # runs to compute the dependencies (dpkg-shlibdeps, file), and man for the manual pages.
+  desktop-file-utils appstream dpkg-dev file man-db
 )
 missing=()
 for p in "${packages[@]}"; do
