@@ -5,7 +5,7 @@
 #include "app/Form1.h"
 #include "app/SettingsStore.h"
 #include "app/WindowArguments.h"
-#include "join/Publisher.h"
+#include "base/Publisher.h"
 
 namespace calvenor {
 

@@ -14,7 +14,7 @@
 #include "app/AppIcon.h"
 #include "app/FormFixture.h"
 #include "app/SettingsStore.h"
-#include "fs/SampleFiles.h"
+#include "commands/SampleFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

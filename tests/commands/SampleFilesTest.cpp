@@ -4,8 +4,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "fs/FsFakes.h"
-#include "fs/SampleFiles.h"
+#include "base/Failures.h"
+#include "commands/CommandFakes.h"
+#include "commands/SampleFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

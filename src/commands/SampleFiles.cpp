@@ -1,8 +1,9 @@
-#include "fs/SampleFiles.h"
+#include "commands/SampleFiles.h"
 
 #include <QUrl>
 #include <algorithm>
 
+#include "base/Procedure.h"
 #include "fs/FileHelpers.h"
 #include "fs/Paths.h"
 
