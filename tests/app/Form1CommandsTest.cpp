@@ -106,9 +106,15 @@ TEST_F(FormTest, Text2IsStoredUnchangedOnEveryChange) {
 TEST_F(FormTest, HelpShowsItsMessage) {
   auto form = LoadForm();
   Find<QPushButton>(*form, "PushButton3").click();
+  // The message, then the keyboard shortcuts.
   EXPECT_EQ(dialogs_.shown,
-            (std::vector<std::string>{"Message: Horizontal joins take much longer than vertical "
-                                      "joins. Please be patient."}));
+            std::vector<std::string>{
+                "Message: Horizontal joins take much longer than vertical joins. Please be "
+                "patient.\r\n\r\nKeyboard shortcuts:\r\nF1: Help\r\nCtrl+O: Add CSV File(s)\r\n"
+                "Ctrl+Shift+O: Add All CSV File(s) In Folder\r\nCtrl+Return: Start Joining\r\n"
+                "Ctrl+Up: Move Up\r\nCtrl+Down: Move Down\r\nDelete: remove the selected file "
+                "from the list\r\nCtrl+Shift+Delete: Clear List\r\nEnter or Space: press the "
+                "button that has the focus"});
 }
 
 TEST_F(FormTest, ClosingSavesThePlacementInTwips) {
@@ -330,6 +336,13 @@ TEST_F(FormTest, OutputFolderBrowserFillsText2WithATrailingSeparator) {
   button.click();
   EXPECT_EQ(text2.text().toStdString(), "/");
   EXPECT_EQ(Stored("LastFolderDot"), "/");
+  // The browser opens at the output folder while it exists, else at home ("/srv/out" is not
+  // there).
+  const std::string prompt = "BrowseForFolder: Save To This Folder [";
+  EXPECT_EQ(dialogs_.shown,
+            (std::vector<std::string>{prompt + desktop_.toStdString() + "]",
+                                      prompt + QDir::homePath().toStdString() + "]",
+                                      prompt + QDir::homePath().toStdString() + "]"}));
 }
 
 TEST_F(FormTest, SamplesAreAddedOnceAndTheirFolderOpenedOnYes) {
