@@ -241,3 +241,20 @@ QScrollBar::add-line:horizontal {
 QScrollBar::add-page, QScrollBar::sub-page {
     background: none;
 }
+
+/* The arrows, drawn by scripts/draw_skin_arrows.py; "skin:" is the folder of this file. */
+QScrollBar::up-arrow:vertical {
+    image: url(skin:up.png);
+}
+
+QScrollBar::down-arrow:vertical {
+    image: url(skin:down.png);
+}
+
+QScrollBar::left-arrow:horizontal {
+    image: url(skin:left.png);
+}
+
+QScrollBar::right-arrow:horizontal {
+    image: url(skin:right.png);
+}
