@@ -32,6 +32,10 @@ QString SettingsStore::Read(const QString& key, const QString& default_value) {
   StartClean();
   // Picks up what another copy of the program wrote since the last read.
   settings_->sync();
+  const bool present = settings_->contains(key);
+  const QString value = present ? settings_->value(key).toString() : default_value;
+  // Qt reads a section of the file only when a key of it is first looked up, so damage inside
+  // a section shows only now.
   if (settings_->status() == QSettings::FormatError) damage_found_ = true;
   if (damage_found_ && !damage_reported_) {
     damage_reported_ = true;
@@ -40,8 +44,7 @@ QString SettingsStore::Read(const QString& key, const QString& default_value) {
                                      "written anew at the next change")
                           .arg(settings_->fileName()));
   }
-  if (!settings_->contains(key)) return default_value;
-  return settings_->value(key).toString();
+  return value;
 }
 
 void SettingsStore::Write(const QString& key, const QString& value) {

@@ -91,14 +91,18 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldValueAndTheStoreWorksAgainOnceW
   EXPECT_EQ(reopened.Read(QStringLiteral("Text2"), QString()).toStdString(), "/out/");
 }
 
-// Text that QSettings cannot parse, around settings that it can.
-constexpr char kDamagedStore[] = "[General]\nOption2=True\n\x01\x02 no equals sign\n[broken\n";
+struct DamageCase {
+  const char* name;
+  const char* contents;  // text that QSettings cannot parse, around settings that it can
+};
 
-TEST_F(SettingsStoreTest, DamagedFileIsReportedByTheFirstReadOnlyAndWritesSucceedQuietly) {
-  fixture_.Write(QStringLiteral("Velmora/Calvenor.conf"), kDamagedStore);
+class DamagedStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStoreTest, DamageIsReportedByTheFirstReadOnlyAndWritesSucceedQuietly) {
+  fixture_.Write(QStringLiteral("Velmora/Calvenor.conf"), GetParam().contents);
   SettingsStore store(Path());
   try {
-    store.Read(QStringLiteral("Option2"), QString());
+    store.Read(QStringLiteral("Snapshot"), QString());
     ADD_FAILURE() << "the damaged file was not reported";
   } catch (const StepFailure& failure) {
     EXPECT_EQ(QString::fromUtf8(failure.what()),
@@ -116,6 +120,15 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedByTheFirstReadOnlyAndWritesSuccee
   EXPECT_EQ(reopened.Read(QStringLiteral("Text1"), QString()).toStdString(), "v2");
   EXPECT_EQ(reopened.Read(QStringLiteral("Option2"), QString()).toStdString(), "True");
 }
+
+const DamageCase kDamageCases[] = {
+    // Qt reads section headers at once and the lines under them only when a key is looked up.
+    {"BrokenSectionHeader", "[General]\nOption2=True\n[broken\n"},
+    {"BadLineInASection", "[General]\nOption2=True\n\x01\x02 not a setting\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStoreLocation, UserStoreIsVelmoraCalvenorInTheConfigFolder) {
   // The test program's configuration folder is a temporary one.
