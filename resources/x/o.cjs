@@ -190,14 +190,14 @@ QScrollBar::handle:vertical {
     background-color: #c3ccd6;
     border-radius: 3px;
     min-height: 20px;
-    margin: 1px 3px;
+    margin: 0px 3px;
 }
 
 QScrollBar::handle:horizontal {
     background-color: #c3ccd6;
     border-radius: 3px;
     min-width: 20px;
-    margin: 3px 1px;
+    margin: 3px 0px;
 }
 
 QScrollBar::handle:hover, QScrollBar::handle:pressed {

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 
@@ -402,6 +404,46 @@ TEST_F(FormTest, SkinFileGivesTheStyleSheetAndButtonFaceBackgrounds) {
   const QColor face = form->palette().color(QPalette::Button);
   EXPECT_EQ(Find<QGroupBox>(*form, "Frame2").palette().color(QPalette::Window), face);
   EXPECT_EQ(Find<QRadioButton>(*form, "Option5").palette().color(QPalette::Window), face);
+}
+
+TEST_F(FormTest, SkinnedScrollBarKeepsItsHandleBetweenTheArrows) {
+  for (const char* name : {"x/o.cjs", "x/up.png", "x/down.png", "x/left.png", "x/right.png"}) {
+    ShipBesideProgram(QString::fromLatin1(name), app_folder_);
+  }
+  auto form = LoadForm();
+  for (int i = 0; i < 200; ++i) form->file_list().Add(QStringLiteral("/data/%1.csv").arg(i));
+  form->ShowCentred();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_TRUE(QFile::exists(QStringLiteral("skin:up.png")));
+  QScrollBar* bar = Find<FileListView>(*form, "ListView1").verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  for (int value : {bar->minimum(), bar->maximum()}) {
+    SCOPED_TRACE(value);
+    bar->setValue(value);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const auto rect = [&](QStyle::SubControl control) {
+      return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+    const QRect handle = rect(QStyle::SC_ScrollBarSlider);
+    ASSERT_TRUE(handle.isValid());
+    EXPECT_FALSE(handle.intersects(rect(QStyle::SC_ScrollBarSubLine)));
+    EXPECT_FALSE(handle.intersects(rect(QStyle::SC_ScrollBarAddLine)));
+    // A press anywhere along the handle grabs it, up to a pixel from its ends (Qt's rounding).
+    const int x = handle.center().x();
+    for (const QPoint& point :
+         {QPoint(x, handle.top() + 1), handle.center(), QPoint(x, handle.bottom() - 1)}) {
+      EXPECT_EQ(bar->style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, point, bar),
+                QStyle::SC_ScrollBarSlider);
+    }
+  }
 }
 
 TEST_F(FormTest, WithoutSkinTheWindowKeepsItsWhiteDesignColours) {
