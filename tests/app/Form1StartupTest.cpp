@@ -279,10 +279,10 @@ class WarningLog {
  public:
   WarningLog() {
     lines_ = &lines;
-    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
-                                          const QString& text) {
-      if (type == QtWarningMsg) lines_->push_back(text.toStdString());
-    });
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtWarningMsg) lines_->push_back(text.toStdString());
+        });
   }
   ~WarningLog() {
     qInstallMessageHandler(previous_);

@@ -23,7 +23,8 @@ class KeyboardTest : public FormTest {
  protected:
   void Open(int entries) {
     form_ = LoadForm();
-    for (int i = 1; i <= entries; ++i) form_->file_list().Add(QStringLiteral("/data/%1.csv").arg(i));
+    for (int i = 1; i <= entries; ++i)
+      form_->file_list().Add(QStringLiteral("/data/%1.csv").arg(i));
     form_->ShowCentred();
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
@@ -124,7 +125,8 @@ TEST_P(EnterTest, EnterPressesTheFocusedButtonButNotFromATextBox) {
   QTest::qWait(50);
   EXPECT_EQ(dialogs_.shown.size(), 1u);
   for (QPushButton* button : form_->findChildren<QPushButton*>()) {
-    EXPECT_FALSE(button->autoDefault() || button->isDefault()) << button->objectName().toStdString();
+    EXPECT_FALSE(button->autoDefault() || button->isDefault())
+        << button->objectName().toStdString();
   }
 }
 
@@ -148,8 +150,8 @@ TEST_F(KeyboardTest, EnterOnTheBrowseButtonOpensTheBrowser) {
 struct ShortcutCase {
   const char* name;
   QKeyCombination key;
-  const char* focus;  // the control that has the focus when the key is pressed
-  std::string first_box;  // the start of the first box shown; empty: none
+  const char* focus;                 // the control that has the focus when the key is pressed
+  std::string first_box;             // the start of the first box shown; empty: none
   std::vector<std::string> entries;  // the list afterwards, from A, B, C, D with B selected
 };
 
@@ -157,11 +159,8 @@ class ShortcutTest : public KeyboardTest, public ::testing::WithParamInterface<S
 
 TEST_P(ShortcutTest, ShortcutRunsItsButtonsCommand) {
   const ShortcutCase& c = GetParam();
-  form_ = LoadForm();
+  Open(0);
   for (const char* text : {"A", "B", "C", "D"}) form_->file_list().Add(QString::fromLatin1(text));
-  form_->ShowCentred();
-  form_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   List().Select(2);
   QWidget& focus = Find<QWidget>(*form_, c.focus);
   focus.setFocus();
@@ -246,8 +245,8 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
                          Named{"ListView1", "Files to join"}, Named{"PushButton2", "Start Joining"},
                          Named{"Option1", "Vertically append CSV files (up and down)"}}) {
     SCOPED_TRACE(n.control);
-    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(
-        &Find<QWidget>(*form, n.control));
+    QAccessibleInterface* control =
+        QAccessible::queryAccessibleInterface(&Find<QWidget>(*form, n.control));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->text(QAccessible::Name).toStdString(), n.name);
   }
@@ -270,8 +269,8 @@ TEST_F(FormTest, FramesLabelTheControlsInsideThem) {
     for (const auto& [label, relation] : control->relations(QAccessible::Label)) {
       labels.push_back(label->text(QAccessible::Name).toStdString());
     }
-    EXPECT_EQ(labels, std::vector<std::string>{
-                          Find<QGroupBox>(*form, l.frame).title().toStdString()});
+    EXPECT_EQ(labels,
+              std::vector<std::string>{Find<QGroupBox>(*form, l.frame).title().toStdString()});
   }
 }
 

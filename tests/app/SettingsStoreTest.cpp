@@ -96,7 +96,8 @@ struct DamageCase {
   const char* contents;  // text that QSettings cannot parse, around settings that it can
 };
 
-class DamagedStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<DamageCase> {};
+class DamagedStoreTest : public SettingsStoreTest,
+                         public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedStoreTest, DamageIsReportedByTheFirstReadOnlyAndWritesSucceedQuietly) {
   fixture_.Write(QStringLiteral("Velmora/Calvenor.conf"), GetParam().contents);
