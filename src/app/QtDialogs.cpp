@@ -8,7 +8,7 @@
 #include <QInputDialog>
 #include <QSpacerItem>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace calvenor {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "fs/Settings.h"
+#include "commands/Settings.h"
 
 namespace calvenor {
 

@@ -1,7 +1,8 @@
-#include "fs/OutputFolderCommand.h"
+#include "commands/OutputFolderCommand.h"
 
 #include <QDir>
 
+#include "base/Procedure.h"
 #include "fs/Paths.h"
 
 namespace calvenor {
