@@ -27,7 +27,7 @@ bool QtDialogs::Question(const QString& text) {
 
 QString QtDialogs::InputBox(const QString& prompt, const QString& initial_text) {
   bool ok = false;
-  const QString answer = QInputDialog::getText(owner_, title_(), DisplayText(prompt),
+  const QString answer = QInputDialog::getText(owner_, title_(), PlainLineBreaks(prompt),
                                                QLineEdit::Normal, initial_text, &ok);
   return ok ? answer : QString();
 }
@@ -64,7 +64,7 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
   // A window that is not on the screen yet (a report during start-up) would place the box over
   // its own unplaced frame in a corner; without it the box opens in the middle of the screen.
   QWidget* parent = owner != nullptr && owner->window()->isVisible() ? owner : nullptr;
-  auto box = std::make_unique<QMessageBox>(icon, title, DisplayText(text), buttons, parent);
+  auto box = std::make_unique<QMessageBox>(icon, title, PlainLineBreaks(text), buttons, parent);
   if (parent == nullptr && owner != nullptr) box->setWindowIcon(owner->window()->windowIcon());
   // A message box sizes itself to its text alone; a short text ("Done.") would leave no room
   // for the title bar to show the title. An invisible row as wide as the title widens it.
@@ -92,13 +92,6 @@ OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths) {
     answer.overflow = true;
   }
   return answer;
-}
-
-QString DisplayText(const QString& text) {
-  QString display = text;
-  display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return display;
 }
 
 QString QtNameFilter(const QString& filter) {
