@@ -67,7 +67,10 @@ class FakeDialogs : public AppDialogs {
 
 class FakeShell : public Shell {
  public:
-  void OpenUrl(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
+  bool OpenUrl(const QUrl& url) override {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  }
   std::vector<std::string> opened;
 };
 
