@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/AppDialogs.h"
+#include "support/TestSupport.h"
 
 namespace calvenor::testing {
 
@@ -65,17 +63,5 @@ class FakeShell : public Shell {
   void OpenUrl(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
   std::vector<std::string> opened;
 };
-
-// Turns the event loop until `done` holds; false if it does not within ten seconds (a hung
-// worker), so a broken test fails instead of hanging.
-inline bool WaitUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(10000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 }  // namespace calvenor::testing
