@@ -7,8 +7,9 @@
 #include "app/Cursors.h"
 #include "app/QtDialogs.h"
 #include "app/WrappingPushButton.h"
-#include "fs/AddFiles.h"
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
+#include "commands/AddFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
