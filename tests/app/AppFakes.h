@@ -1,5 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <deque>
 #include <functional>
@@ -63,5 +69,13 @@ class FakeShell : public Shell {
   void OpenUrl(const QUrl& url) override { opened.push_back(url.toString().toStdString()); }
   std::vector<std::string> opened;
 };
+
+// Copies one of the files the build places beside the executables into `app_folder`.
+inline void ShipBesideProgram(const QString& name, const QString& app_folder) {
+  const QString from = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+  const QString to = app_folder + QLatin1Char('/') + name;
+  QDir().mkpath(QFileInfo(to).absolutePath());
+  ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+}
 
 }  // namespace calvenor::testing
