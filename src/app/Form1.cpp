@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 
+#include "app/AccessibleNames.h"
 #include "app/AppFolder.h"
 #include "app/AppIcon.h"
 #include "app/AppTitle.h"
@@ -19,6 +20,7 @@
 #include "app/QtDialogs.h"
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
+#include "app/WindowShortcuts.h"
 #include "base/Procedure.h"
 #include "base/Publisher.h"
 #include "commands/AddAllCommand.h"
@@ -103,6 +105,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
   csv_boxes_.Create(*ui_->Frame1, *ui_->Frame2, ui_->PushButton8, settings_,
                     [this] { UpdateJoinChoices(); });
   ConnectControls();
+  AddShortcuts(*this);
+  NameControls(*this);
   UpdateJoinChoices();
 }
 
@@ -328,7 +332,10 @@ void Form1::PushButton2_Click() {
 
 void Form1::PushButton3_Click() {
   Procedure procedure(QString::fromLatin1(location::kHelp), task_host_);
-  procedure.Step(100, [&] { dialogs_.Message(QString::fromLatin1(kHelpMessage)); });
+  procedure.Step(100, [&] {
+    dialogs_.Message(QString::fromLatin1(kHelpMessage) + QStringLiteral("\r\n\r\n") +
+                     ShortcutList());
+  });
 }
 
 void Form1::PushButton4_Click() {
@@ -353,7 +360,8 @@ void Form1::PushButton7_Click() {
 }
 
 void Form1::PushButton9_Click() {
-  if (const std::optional<QString> text = ChooseOutputFolder(dialogs_, settings_, task_host_)) {
+  if (const std::optional<QString> text =
+          ChooseOutputFolder(dialogs_, settings_, task_host_, ui_->Text2->text())) {
     ui_->Text2->setText(*text);
   }
 }
@@ -382,7 +390,8 @@ void Form1::ListView1_ButtonPressed(int entry) {
 
 void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
   SetPointer(Pointer::kDefault);
-  if (!button_down) return;
+  // Like the other editing commands, a drag must not reorder the list under a running join.
+  if (!button_down || Busy()) return;
   FileListView& list = *ui_->ListView1;
   drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list);
 }

@@ -45,9 +45,10 @@ struct CopyPiece {
   std::int64_t line_ends = 0;  // lines this piece completes
 };
 
-// Reads an 8-bit text file (ANSI or UTF-8, its mark included) a chunk at a time and plans its
+// Reads an 8-bit text file (ANSI or UTF-8) from a start offset a chunk at a time and plans its
 // copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
-// CR LF; a last line without terminator gets one. An empty file gives nothing.
+// CR LF; a last line without terminator gets one. A file with nothing after its start gives
+// nothing.
 class CrLfPlanner {
  public:
   // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
@@ -63,7 +64,8 @@ class CrLfPlanner {
     std::string prefix;        // written before every later record
   };
 
-  // `chunk` is the caller's read buffer, reused from file to file.
+  // `chunk` is the caller's read buffer, reused from file to file. Planning begins at byte
+  // `options.start` (past a mark that is not copied).
   CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
   CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, Options options);
 

@@ -106,18 +106,11 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
     try {
       CrLfPlanner::Options plan;
       bool skip_first = false;
-      if (by_option_) {
-        // Without --bom the output starts with the first file's own mark, if it has one.
-        if (index == 1 && !options_.bom && input.sniffed.encoding == Encoding::kUtf8Bom &&
-            input.file.size_at_open() > input.sniffed.mark_size) {
-          output_.buffer().append("\xEF\xBB\xBF", 3);
-        }
-        if (!PlanOptions(source, input, plan, skip_first)) return;
-      }
+      if (by_option_ && !PlanOptions(source, input, plan, skip_first)) return;
       if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
         CopyDecoded(std::move(input), procedure, plan, skip_first);
       } else {
-        CopyBytes(input, procedure, std::move(plan));
+        CopyBytes(input, procedure, index == 1, std::move(plan));
       }
       output_.Flush();
     } catch (const OutputFailure&) {
@@ -216,8 +209,18 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure,
+void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, bool first,
                                CrLfPlanner::Options plan) {
+  // A file's own mark is never copied: in mid-output it would become part of a cell. A file
+  // that holds only its mark adds nothing, like an empty file. (The CSV options' plan starts
+  // past the mark already.)
+  const std::int64_t mark =
+      source.sniffed.encoding == Encoding::kUtf8Bom ? source.sniffed.mark_size : 0;
+  if (!by_option_) plan.start = mark;
+  // The first file's mark starts the output, unless --bom has put one there already.
+  if (first && mark > 0 && !options_.bom && source.file.size_at_open() > mark) {
+    output_.buffer().append("\xEF\xBB\xBF", 3);
+  }
   CrLfPlanner planner(source.file, chunk_, std::move(plan));
   CopyPiece piece;
   if (source.file.size_at_open() < kPipelineMin) {
