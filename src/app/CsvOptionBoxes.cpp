@@ -56,6 +56,9 @@ void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
     auto* box = new QCheckBox(QString::fromLatin1(spec.caption), &frame);
     box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(spec.key));
     box->setToolTip(QString::fromLatin1(spec.tooltip));
+    // A screen reader announces the box by its caption and reads the tooltip as its description.
+    box->setAccessibleName(box->text());
+    box->setAccessibleDescription(box->toolTip());
     box->setGeometry(left, kRows[row++], frame.width() - left - 8, kBoxHeight);
     if (previous != nullptr) QWidget::setTabOrder(previous, box);
     previous = box;

@@ -235,7 +235,7 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
     EXPECT_FALSE(widget->accessibleName().isEmpty());
     EXPECT_FALSE(widget->accessibleDescription().isEmpty());
   }
-  EXPECT_EQ(controls, 21);
+  EXPECT_EQ(controls, 26);  // the design's 21 and the five CSV option boxes
   struct Named {
     const char* control;
     const char* name;
