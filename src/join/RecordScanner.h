@@ -16,8 +16,9 @@ namespace calvenor {
 // 8-bit text, or UTF-16 units); the state carries over from one piece to the next.
 class RecordScanner {
  public:
-  static bool IsDelimiter(char32_t unit) {
-    return unit == ',' || unit == ';' || unit == '\t' || unit == '|';
+  template <class Unit>
+  static bool IsDelimiter(Unit unit) {
+    return unit == Unit(',') || unit == Unit(';') || unit == Unit('\t') || unit == Unit('|');
   }
 
   // The index of the first line feed of data[0, size) that ends a record, or `size` when none

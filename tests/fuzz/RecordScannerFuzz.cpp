@@ -21,7 +21,7 @@ Ends ReferenceEnds(const std::basic_string<Unit>& text) {
   Ends ends;
   bool field_start = true, quoted = false, quote_seen = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t c = text[i];
+    const Unit c = text[i];
     if (quoted && !quote_seen) {
       if (c == '"') quote_seen = true;
       continue;
