@@ -11,8 +11,7 @@
 
 #include "app/AppDialogs.h"
 #include "app/BackgroundWork.h"
-#include "app/UiBridge.h"
-#include "app/WindowJoinHost.h"
+#include "app/JoinWorker.h"
 #include "commands/Settings.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileList.h"
@@ -24,7 +23,6 @@ class Form1;
 
 class QButtonGroup;
 class QRadioButton;
-class QThread;
 
 namespace calvenor {
 
@@ -154,11 +152,8 @@ class Form1 : public QWidget {
   // Set by a folder walk's worker, read by the list commands on the user-interface thread.
   std::atomic<bool> walk_busy_{false};
 
-  UiBridge bridge_{this};
   JoinCommand join_command_;
-  WindowJoinHost join_host_;
-  std::vector<QThread*> join_threads_;
-  bool join_active_ = false;  // from a press of Start Joining until its join has returned
+  JoinWorker join_;
   BackgroundWork background_;
 };
 

@@ -33,7 +33,6 @@ void SettingsStore::Write(const QString& key, const QString& value) {
   }
 }
 
-QString SettingsStore::FileName() const { return settings_->fileName(); }
 
 bool ReadBooleanSetting(Settings& settings, const QString& key, bool default_value) {
   const QString text =
