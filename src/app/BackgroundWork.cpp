@@ -51,7 +51,8 @@ void BackgroundWork::Work() {
     }
     try {
       // A task's own steps report their failures; one that escapes them is reported here.
-      RunWithBackstop(*this, StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
+      RunWithBackstop(*this,
+                      StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
                       [&] { queued.task(*this, [this](const QString& path) { AddPath(path); }); });
     } catch (const Cancelled&) {
       return;

@@ -62,24 +62,25 @@ Form1::Form1(Form1Services services, QWidget* parent)
       settings_(services_.settings ? *services_.settings : *own_settings_),
       dialogs_(services_.dialogs ? *services_.dialogs : *own_dialogs_),
       shell_(services_.shell ? *services_.shell : *own_shell_),
-      join_(this, file_list_,
-            WindowJoinHost::Window{
-                [this](bool busy) { ShowBusy(busy); },
-                [this](double value, const QString& text) {
-                  ui_->ProgressBar1->SetValue(value);
-                  ui_->ProgressBar1->SetCaption(text);
-                },
-                [this](const QString& text) { dialogs_.Message(text); },
-                [this](const ErrorReport& report) { task_host_.ReportError(report); }},
-            [this](JoinHost& host) { return services_.join(host); },
-            [this](const JoinResult& result) { emit JoinFinished(result); }),
+      join_(
+          this, file_list_,
+          WindowJoinHost::Window{
+              [this](bool busy) { ShowBusy(busy); },
+              [this](double value, const QString& text) {
+                ui_->ProgressBar1->SetValue(value);
+                ui_->ProgressBar1->SetCaption(text);
+              },
+              [this](const QString& text) { dialogs_.Message(text); },
+              [this](const ErrorReport& report) { task_host_.ReportError(report); }},
+          [this](JoinHost& host) { return services_.join(host); },
+          [this](const JoinResult& result) { emit JoinFinished(result); }),
       background_(this, BackgroundWork::Window{[this](const QStringList& paths) {
-                                                    for (const QString& path : paths)
-                                                      file_list_.Add(path);
-                                                  },
-                                                  [this](const ErrorReport& report) {
-                                                    task_host_.ReportError(report);
-                                                  }}) {
+                                                 for (const QString& path : paths)
+                                                   file_list_.Add(path);
+                                               },
+                                               [this](const ErrorReport& report) {
+                                                 task_host_.ReportError(report);
+                                               }}) {
   if (services_.app_folder.isEmpty()) {
     services_.app_folder = QCoreApplication::applicationDirPath();
   }
@@ -238,8 +239,8 @@ void Form1::AssignOption(QRadioButton& option, bool value) {
 
 void Form1::UpdateJoinChoices() {
   join_.host().SetDirection(ui_->Option1->isChecked()   ? JoinDirection::kVertical
-                          : ui_->Option2->isChecked() ? JoinDirection::kHorizontal
-                                                      : JoinDirection::kNone);
+                            : ui_->Option2->isChecked() ? JoinDirection::kHorizontal
+                                                        : JoinDirection::kNone);
   SeparatorChoice separator;
   separator.mode = ui_->Option3->isChecked()   ? SeparatorMode::kCommaSpace
                    : ui_->Option4->isChecked() ? SeparatorMode::kComma
@@ -307,7 +308,8 @@ void Form1::PushButton4_Click() {
         request, host,
         [this](bool busy) {
           walk_busy_ = busy;
-          QMetaObject::invokeMethod(this, [this, busy] { ShowBusy(busy); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this, busy] { ShowBusy(busy); }, Qt::QueuedConnection);
         },
         add);
   });

@@ -33,7 +33,6 @@ void SettingsStore::Write(const QString& key, const QString& value) {
   }
 }
 
-
 bool ReadBooleanSetting(Settings& settings, const QString& key, bool default_value) {
   const QString text =
       settings.Read(key, default_value ? QStringLiteral("1") : QStringLiteral("0"));

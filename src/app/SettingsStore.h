@@ -22,7 +22,6 @@ class SettingsStore : public Settings {
   // Throws StepFailure when the store cannot be written.
   void Write(const QString& key, const QString& value) override;
 
-
  private:
   std::mutex mutex_;
   std::unique_ptr<QSettings> settings_;

@@ -4,8 +4,8 @@ namespace calvenor {
 
 namespace {
 
-// The procedure whose step began or ended last on this thread, while it lives; when it ends, where it
-// was is kept as a copy. A pointer keeps the cost of a step to one store.
+// The procedure whose step began or ended last on this thread, while it lives; when it ends, where
+// it was is kept as a copy. A pointer keeps a step cheap.
 thread_local const Procedure* last_procedure = nullptr;
 thread_local std::optional<StepLocation> last_location;
 

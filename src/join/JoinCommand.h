@@ -35,7 +35,6 @@ class JoinCommand {
   // thread; a call made while another runs returns kAlreadyRunning at once.
   JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
-
  private:
   std::atomic<bool> join_running_{false};
   TextFiles text_files_;
