@@ -31,8 +31,6 @@ class JoinWorker {
 
   // Starts a join unless one is running or the worker was stopped (user-interface thread).
   bool Start();
-  // From a Start until its `finished` has run (user-interface thread).
-  bool Active() const { return active_; }
   // From a Start until the worker has finished that join (any thread).
   bool Running() const { return running_; }
   // The host the join talks to; the window keeps its choices current through it.
@@ -51,7 +49,7 @@ class JoinWorker {
   WindowJoinHost host_;
   Join join_;
   std::function<void(const JoinResult& result)> finished_;
-  bool active_ = false;   // user-interface thread only
+  bool active_ = false;   // from a Start until its `finished` has run (user-interface thread)
   bool stopped_ = false;  // user-interface thread only
   std::atomic<bool> running_{false};
 

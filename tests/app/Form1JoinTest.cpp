@@ -59,7 +59,7 @@ class JoinTest : public FormTest {
   };
   static Seen Look(Form1& form) {
     const auto& bar = Find<CaptionProgressBar>(form, "ProgressBar1");
-    return Seen{bar.Caption().toStdString(), bar.Value(), form.Busy(), form.cursor().shape()};
+    return Seen{bar.text().toStdString(), bar.Value(), form.Busy(), form.cursor().shape()};
   }
 
   QString a_, b_, missing_, out_;
