@@ -1,7 +1,7 @@
 # Install rules and the Debian package. The layout follows GNUInstallDirs with relative
 # destinations, so the same rules serve `cmake --install --prefix`, DESTDIR and CPack:
 #   bin/                          calvenor, calvenor-join
-#   share/calvenor/               Samples/, x/o.cjs, HAND-M.CUR, drag.ico (found through
+#   share/calvenor/               Samples/, x/ (skin), HAND-M.CUR, drag.ico (found through
 #                                 ../share/calvenor beside the executable)
 #   share/applications/           calvenor.desktop
 #   share/metainfo/               example.velmora.calvenor.metainfo.xml
@@ -15,7 +15,11 @@ set(CALVENOR_ICON_SIZES 16 32 48 64 128 256)
 install(TARGETS calvenor calvenor-join RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Samples DESTINATION ${CALVENOR_DATA_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/resources/x/o.cjs DESTINATION ${CALVENOR_DATA_DIR}/x)
+# The skin and the arrow pictures it names, which it finds beside itself.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/x/o.cjs ${PROJECT_SOURCE_DIR}/resources/x/up.png
+              ${PROJECT_SOURCE_DIR}/resources/x/down.png ${PROJECT_SOURCE_DIR}/resources/x/left.png
+              ${PROJECT_SOURCE_DIR}/resources/x/right.png
+        DESTINATION ${CALVENOR_DATA_DIR}/x)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/HAND-M.CUR ${PROJECT_SOURCE_DIR}/resources/drag.ico
         DESTINATION ${CALVENOR_DATA_DIR})
 

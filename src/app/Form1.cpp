@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include "app/AccessibleNames.h"
 #include "app/AppFolder.h"
 #include "app/AppIcon.h"
 #include "app/AppTitle.h"
@@ -17,6 +18,7 @@
 #include "app/QtDialogs.h"
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
+#include "app/WindowShortcuts.h"
 #include "base/Procedure.h"
 #include "base/Publisher.h"
 #include "commands/AddAllCommand.h"
@@ -102,6 +104,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ui_->ListView1->setModel(&file_list_);
   MakeOptionGroups();
   ConnectControls();
+  AddShortcuts(*this);
+  NameControls(*this);
   UpdateJoinChoices();
 }
 
@@ -302,7 +306,10 @@ void Form1::PushButton2_Click() {
 
 void Form1::PushButton3_Click() {
   Procedure procedure(QString::fromLatin1(location::kHelp), task_host_);
-  procedure.Step(100, [&] { dialogs_.Message(QString::fromLatin1(kHelpMessage)); });
+  procedure.Step(100, [&] {
+    dialogs_.Message(QString::fromLatin1(kHelpMessage) + QStringLiteral("\r\n\r\n") +
+                     ShortcutList());
+  });
 }
 
 void Form1::PushButton4_Click() {
@@ -328,7 +335,8 @@ void Form1::PushButton7_Click() {
 }
 
 void Form1::PushButton9_Click() {
-  if (const std::optional<QString> text = ChooseOutputFolder(dialogs_, settings_, task_host_)) {
+  if (const std::optional<QString> text =
+          ChooseOutputFolder(dialogs_, settings_, task_host_, ui_->Text2->text())) {
     ui_->Text2->setText(*text);
   }
 }
@@ -357,7 +365,8 @@ void Form1::ListView1_ButtonPressed(int entry) {
 
 void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
   SetPointer(Pointer::kDefault);
-  if (!button_down) return;
+  // Like the other editing commands, a drag must not reorder the list under a running join.
+  if (!button_down || Busy()) return;
   FileListView& list = *ui_->ListView1;
   drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list);
 }

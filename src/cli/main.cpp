@@ -1,5 +1,6 @@
+#include <signal.h>
+
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 
 #include "cli/CliHost.h"
@@ -7,10 +8,25 @@
 
 extern "C" void StopOnSignal(int) { calvenor::CliHost::RequestStop(); }
 
+namespace {
+
+// The first Ctrl-C (or SIGTERM) asks the join to stop at its next checkpoint and puts the
+// default action back, so that a second one ends the program at once, even when it is stuck in
+// a read that never returns.
+void StopOnFirstSignal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = StopOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::signal(SIGINT, StopOnSignal);
-  std::signal(SIGTERM, StopOnSignal);
+  StopOnFirstSignal(SIGINT);
+  StopOnFirstSignal(SIGTERM);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   return calvenor::RunCli(args, stdout, stderr);

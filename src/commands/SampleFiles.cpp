@@ -104,7 +104,10 @@ void LoadSampleFiles(const QString& app_folder, FileList& list, Settings& settin
     if (PathExists(path) && !list.ListContains(path)) list.Add(path);
   }
   if (dialogs.Question(QString::fromLatin1(kOpenSamplesQuestion))) {
-    shell.OpenUrl(QUrl::fromLocalFile(SamplesFolder(app_folder)));
+    const QString folder = SamplesFolder(app_folder);
+    if (!shell.OpenUrl(QUrl::fromLocalFile(folder))) {
+      dialogs.Message(QString::fromLatin1(kSamplesFolderNotOpened) + folder);
+    }
   }
 }
 

@@ -23,6 +23,10 @@ inline constexpr qsizetype kMaxScrambleLength = 32767;
 inline constexpr char kOpenSamplesQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
+// Said, followed by the folder, when the desktop has no program to show the folder.
+inline constexpr char kSamplesFolderNotOpened[] =
+    "The folder of the sample files could not be opened: no program to show folders was "
+    "found. The sample files are in this folder:\r\n";
 
 // Scrambles bytes with a key: each byte c (1 to 255) with the key's next byte k (the key is
 // reused from its start) becomes the code c + k, less 255 when above 255, held as the character
@@ -47,7 +51,7 @@ void RecordSampleFilesIfNeeded(const QString& app_folder, Settings& settings);
 
 // Appends every recorded sample file that still exists and is not already in `list` (exact
 // text), as recorded; then asks whether to open the Samples folder and, on Yes, asks the shell
-// to open it. Failures throw.
+// to open it, telling the user where the folder is when the shell cannot. Failures throw.
 void LoadSampleFiles(const QString& app_folder, FileList& list, Settings& settings,
                      Dialogs& dialogs, Shell& shell);
 

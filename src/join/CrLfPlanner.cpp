@@ -4,15 +4,15 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk)
-    : source_(source), chunk_(chunk) {
+CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, std::int64_t start)
+    : source_(source), chunk_(chunk), start_(start), offset_(start), span_start_(start) {
   if (chunk_.size() < kChunkSize) chunk_.resize(kChunkSize);
 }
 
 void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
   done_ = true;
   AddSpan(piece, span_start_, offset_, chunk_offset);
-  if (offset_ > 0 && previous_ != '\n') {
+  if (offset_ > start_ && previous_ != '\n') {
     piece.bytes.append("\r\n", 2);  // a last line without terminator still gets one
     ++piece.line_ends;
   }

@@ -43,9 +43,10 @@ struct CopyPiece {
   std::int64_t line_ends = 0;  // lines this piece completes
 };
 
-// Reads an 8-bit text file (ANSI or UTF-8, its mark included) a chunk at a time and plans its
+// Reads an 8-bit text file (ANSI or UTF-8) from a start offset a chunk at a time and plans its
 // copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
-// CR LF; a last line without terminator gets one. An empty file gives nothing.
+// CR LF; a last line without terminator gets one. A file with nothing after its start gives
+// nothing.
 class CrLfPlanner {
  public:
   // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
@@ -53,8 +54,9 @@ class CrLfPlanner {
   // Spans at least this long are copied in the kernel rather than through memory.
   static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
-  // `chunk` is the caller's read buffer, reused from file to file.
-  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
+  // `chunk` is the caller's read buffer, reused from file to file. Planning begins at byte
+  // `start` (past a mark that is not copied).
+  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, std::int64_t start = 0);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
@@ -76,8 +78,9 @@ class CrLfPlanner {
   const FileHandle& source_;
   std::vector<char>& chunk_;
   std::vector<std::size_t> lone_lf_;
-  std::int64_t offset_ = 0;      // where the next chunk starts
-  std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
+  std::int64_t start_;
+  std::int64_t offset_;      // where the next chunk starts
+  std::int64_t span_start_;  // first byte not yet planned; from here on the bytes are in form
   char previous_ = 0;
   bool done_ = false;
 };

@@ -69,7 +69,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
         CopyDecoded(std::move(input), procedure);
       } else {
-        CopyBytes(input, procedure);
+        CopyBytes(input, procedure, index == 1);
       }
       output_.Flush();
     } catch (const OutputFailure&) {
@@ -168,8 +168,15 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
-  CrLfPlanner planner(source.file, chunk_);
+void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, bool first) {
+  // A file's own mark is never copied: in mid-output it would become part of a cell. A file
+  // that holds only its mark adds nothing, like an empty file.
+  const std::int64_t start =
+      source.sniffed.encoding == Encoding::kUtf8Bom ? source.sniffed.mark_size : 0;
+  if (first && start > 0 && source.file.size_at_open() > start) {
+    output_.buffer().append("\xEF\xBB\xBF", 3);
+  }
+  CrLfPlanner planner(source.file, chunk_, start);
   CopyPiece piece;
   if (source.file.size_at_open() < kPipelineMin) {
     while (planner.Next(piece) && WritePiece(source, piece)) {

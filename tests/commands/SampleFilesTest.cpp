@@ -152,6 +152,20 @@ TEST_F(SampleFilesTest, OpensTheSamplesFolderOnlyOnYes) {
             QList<QUrl>{QUrl::fromLocalFile(AppFolder() + QStringLiteral("/Samples/"))});
 }
 
+TEST_F(SampleFilesTest, SaysWhereTheFolderIsWhenNothingCanOpenIt) {
+  AddSample("a.csv");
+  RecordSampleFiles(AppFolder(), settings_);
+  Load(true);
+  EXPECT_EQ(dialogs_.messages, QStringList());
+  shell_.opens = false;
+  Load(true);
+  EXPECT_EQ(dialogs_.messages,
+            QStringList{QStringLiteral("The folder of the sample files could not be opened: no "
+                                       "program to show folders was found. The sample files "
+                                       "are in this folder:\r\n") +
+                        AppFolder() + QStringLiteral("/Samples/")});
+}
+
 TEST_F(SampleFilesTest, RecordsAgainWhileTheFolderWasEmpty) {
   app_.MakeFolder(QStringLiteral("Samples"));
   RecordSampleFilesIfNeeded(AppFolder(), settings_);

@@ -20,7 +20,8 @@ DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 root=$dest/usr
 expected=(
   bin/calvenor bin/calvenor-join
-  share/calvenor/x/o.cjs share/calvenor/HAND-M.CUR share/calvenor/drag.ico
+  share/calvenor/x/o.cjs share/calvenor/x/up.png share/calvenor/x/down.png
+  share/calvenor/x/left.png share/calvenor/x/right.png share/calvenor/HAND-M.CUR share/calvenor/drag.ico
   share/applications/calvenor.desktop
   share/metainfo/example.velmora.calvenor.metainfo.xml
   share/icons/hicolor/scalable/apps/calvenor.svg
