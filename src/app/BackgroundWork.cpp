@@ -1,17 +1,21 @@
 #include "app/BackgroundWork.h"
 
+#include "base/Procedure.h"
+
 namespace calvenor {
 
-BackgroundWork::BackgroundWork(UiBridge& bridge, Window window)
-    : bridge_(bridge), window_(std::move(window)) {
-  thread_ = QThread::create([this] { Work(); });
-  thread_->start();
-}
+namespace {
 
-BackgroundWork::~BackgroundWork() {
-  Stop();
-  delete thread_;
-}
+// Where a failure that escaped every step is placed when no step had begun: the tasks of this
+// worker walk folders, so at the walk's first step.
+constexpr int kFirstWalkStep = 100;
+
+}  // namespace
+
+BackgroundWork::BackgroundWork(QObject* ui_context, Window window)
+    : bridge_(ui_context), window_(std::move(window)), thread_([this] { Work(); }) {}
+
+BackgroundWork::~BackgroundWork() { Stop(); }
 
 void BackgroundWork::Run(Task task, std::function<void()> done) {
   if (stopped_) return;
@@ -29,8 +33,9 @@ void BackgroundWork::Stop() {
     stopped_ = true;
     queue_.clear();
   }
+  bridge_.Shut();
   wake_.notify_all();
-  thread_->wait();
+  if (thread_.joinable()) thread_.join();
   unfinished_ = 0;
 }
 
@@ -45,13 +50,12 @@ void BackgroundWork::Work() {
       queue_.pop_front();
     }
     try {
-      queued.task(*this, [this](const QString& path) { AddPath(path); });
+      // A task's own steps report their failures; one that escapes them is reported here.
+      RunWithBackstop(*this,
+                      StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
+                      [&] { queued.task(*this, [this](const QString& path) { AddPath(path); }); });
     } catch (const Cancelled&) {
       return;
-    } catch (const std::exception& failure) {
-      // A task's own steps report their failures; one that escapes them is reported here.
-      ReportError(ErrorReport{QString::fromStdString(failure.what()),
-                              QString::fromLatin1(location::kFolderWalk), 0});
     }
     // Posted after every batch of this task's paths, so it runs once they are all in the list.
     bridge_.Post([this, done = std::move(queued.done)] {

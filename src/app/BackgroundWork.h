@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QStringList>
-#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "app/UiBridge.h"
 #include "base/TaskHost.h"
@@ -17,7 +17,8 @@ namespace calvenor {
 // thread, one task after another in the order they were given, so that the rows of a drop or of
 // two drops in a row appear in the order of the dropped paths. Tasks never touch the list: they
 // hand each path to `add`, and the paths are appended on the user-interface thread in order,
-// in batches.
+// in batches. The object owns its thread and its bridge to the window: Stop always returns, also
+// while a task waits for the window to dismiss an error report.
 class BackgroundWork : public TaskHost {
  public:
   using Add = std::function<void(const QString& path)>;
@@ -29,7 +30,8 @@ class BackgroundWork : public TaskHost {
     std::function<void(const ErrorReport& report)> show_error;
   };
 
-  BackgroundWork(UiBridge& bridge, Window window);
+  // `ui_context` lives on the user-interface thread and outlives this object.
+  BackgroundWork(QObject* ui_context, Window window);
   ~BackgroundWork() override;
   BackgroundWork(const BackgroundWork&) = delete;
   BackgroundWork& operator=(const BackgroundWork&) = delete;
@@ -42,7 +44,7 @@ class BackgroundWork : public TaskHost {
   bool Active() const { return unfinished_ > 0; }
 
   // Stops at the running task's next checkpoint, drops the queued ones and waits for the worker
-  // to end. Later tasks are refused.
+  // to end; a task waiting for the window is released at once. Later tasks are refused.
   void Stop();
 
   void ReportError(const ErrorReport& report) override;
@@ -58,7 +60,7 @@ class BackgroundWork : public TaskHost {
   void AddPath(const QString& path);
   void FlushPaths();
 
-  UiBridge& bridge_;
+  UiBridge bridge_;
   Window window_;
   std::atomic<bool> stopped_{false};
   int unfinished_ = 0;  // user-interface thread only
@@ -68,7 +70,7 @@ class BackgroundWork : public TaskHost {
   std::deque<Queued> queue_;
   QStringList found_;
   bool flush_pending_ = false;
-  QThread* thread_ = nullptr;
+  std::jthread thread_;  // last: it starts once everything it uses is built
 };
 
 }  // namespace calvenor

@@ -16,8 +16,8 @@ class CaptionProgressBar : public QProgressBar {
   void SetValue(double value);
   double Value() const { return value_; }
   void SetCaption(const QString& caption);
-  const QString& Caption() const { return caption_; }
 
+  // The caption, as Qt draws it.
   QString text() const override { return caption_; }
 
  private:

@@ -6,8 +6,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <algorithm>
 
 #include "app/AccessibleNames.h"
 #include "app/AppFolder.h"
@@ -67,22 +65,25 @@ Form1::Form1(Form1Services services, QWidget* parent)
       settings_(services_.settings ? *services_.settings : *own_settings_),
       dialogs_(services_.dialogs ? *services_.dialogs : *own_dialogs_),
       shell_(services_.shell ? *services_.shell : *own_shell_),
-      join_host_(file_list_, bridge_,
-                 WindowJoinHost::Window{
-                     [this](bool busy) { ShowBusy(busy); },
-                     [this](double value, const QString& text) {
-                       ui_->ProgressBar1->SetValue(value);
-                       ui_->ProgressBar1->SetCaption(text);
-                     },
-                     [this](const QString& text) { dialogs_.Message(text); },
-                     [this](const ErrorReport& report) { task_host_.ReportError(report); }}),
-      background_(bridge_, BackgroundWork::Window{[this](const QStringList& paths) {
-                                                    for (const QString& path : paths)
-                                                      file_list_.Add(path);
-                                                  },
-                                                  [this](const ErrorReport& report) {
-                                                    task_host_.ReportError(report);
-                                                  }}) {
+      join_(
+          this, file_list_,
+          WindowJoinHost::Window{
+              [this](bool busy) { ShowBusy(busy); },
+              [this](double value, const QString& text) {
+                ui_->ProgressBar1->SetValue(value);
+                ui_->ProgressBar1->SetCaption(text);
+              },
+              [this](const QString& text) { dialogs_.Message(text); },
+              [this](const ErrorReport& report) { task_host_.ReportError(report); }},
+          [this](JoinHost& host) { return services_.join(host); },
+          [this](const JoinResult& result) { emit JoinFinished(result); }),
+      background_(this, BackgroundWork::Window{[this](const QStringList& paths) {
+                                                 for (const QString& path : paths)
+                                                   file_list_.Add(path);
+                                               },
+                                               [this](const ErrorReport& report) {
+                                                 task_host_.ReportError(report);
+                                               }}) {
   if (services_.app_folder.isEmpty()) {
     services_.app_folder = AppFolder();
   }
@@ -110,11 +111,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
   UpdateJoinChoices();
 }
 
-Form1::~Form1() {
-  StopWork();
-  // Threads whose end the window has not yet seen.
-  for (QThread* thread : join_threads_) delete thread;
-}
+Form1::~Form1() { StopWork(); }
 
 void Form1::ApplyFonts() {
   setFont(DesignFont(kWindowFontPoints));
@@ -229,13 +226,9 @@ void Form1::ShowCentred() {
   show();
 }
 
-bool Form1::Busy() const { return join_host_.busy() || walk_busy_; }
+bool Form1::Busy() const { return join_.host().busy() || walk_busy_; }
 
-bool Form1::WorkPending() const {
-  return std::any_of(join_threads_.begin(), join_threads_.end(),
-                     [](const QThread* thread) { return !thread->isFinished(); }) ||
-         background_.Active();
-}
+bool Form1::WorkPending() const { return join_.Running() || background_.Active(); }
 
 void Form1::MakeOptionGroups() {
   auto* direction = new QButtonGroup(this);
@@ -260,19 +253,19 @@ void Form1::AssignOption(QRadioButton& option, bool value) {
 }
 
 void Form1::UpdateJoinChoices() {
-  join_host_.SetDirection(ui_->Option1->isChecked()   ? JoinDirection::kVertical
-                          : ui_->Option2->isChecked() ? JoinDirection::kHorizontal
-                                                      : JoinDirection::kNone);
+  join_.host().SetDirection(ui_->Option1->isChecked()   ? JoinDirection::kVertical
+                            : ui_->Option2->isChecked() ? JoinDirection::kHorizontal
+                                                        : JoinDirection::kNone);
   SeparatorChoice separator;
   separator.mode = ui_->Option3->isChecked()   ? SeparatorMode::kCommaSpace
                    : ui_->Option4->isChecked() ? SeparatorMode::kComma
                    : ui_->Option5->isChecked() ? SeparatorMode::kOther
                                                : SeparatorMode::kNone;
   separator.other_text = ui_->Text1->text();
-  join_host_.SetSeparator(separator);
-  join_host_.SetOutputFolderText(ui_->Text2->text());
-  csv_boxes_.ApplyDirection(join_host_.Direction());
-  join_host_.SetCsv(csv_boxes_.Options());
+  join_.host().SetSeparator(separator);
+  join_.host().SetOutputFolderText(ui_->Text2->text());
+  csv_boxes_.ApplyDirection(join_.host().Direction());
+  join_.host().SetCsv(csv_boxes_.Options());
 }
 
 void Form1::WriteQuietly(const QString& key, const QString& value) {
@@ -313,21 +306,7 @@ void Form1::PushButton1_Click() { AddCsvFiles(dialogs_, file_list_, task_host_);
 void Form1::PushButton2_Click() {
   // A press while a join runs does nothing. It is decided here, at the press: a worker that
   // started late could otherwise find the first join ended and run a second one.
-  if (closing_ || join_active_) return;
-  join_active_ = true;
-  QThread* thread = QThread::create([this] {
-    const JoinResult result = services_.join(join_host_);
-    bridge_.Post([this, result] {
-      join_active_ = false;
-      emit JoinFinished(result);
-    });
-  });
-  join_threads_.push_back(thread);
-  connect(thread, &QThread::finished, this, [this, thread] {
-    std::erase(join_threads_, thread);
-    thread->deleteLater();
-  });
-  thread->start();
+  if (!closing_) join_.Start();
 }
 
 void Form1::PushButton3_Click() {
@@ -349,7 +328,8 @@ void Form1::PushButton4_Click() {
         request, host,
         [this](bool busy) {
           walk_busy_ = busy;
-          bridge_.Post([this, busy] { ShowBusy(busy); });
+          QMetaObject::invokeMethod(
+              this, [this, busy] { ShowBusy(busy); }, Qt::QueuedConnection);
         },
         add);
   });
@@ -467,10 +447,8 @@ void Form1::SavePlacement() {
 
 void Form1::StopWork() {
   closing_ = true;
-  join_host_.Cancel();
-  bridge_.Shut();
+  join_.Stop();
   background_.Stop();
-  for (QThread* thread : join_threads_) thread->wait();
 }
 
 }  // namespace calvenor

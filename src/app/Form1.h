@@ -12,8 +12,7 @@
 #include "app/AppDialogs.h"
 #include "app/BackgroundWork.h"
 #include "app/CsvOptionBoxes.h"
-#include "app/UiBridge.h"
-#include "app/WindowJoinHost.h"
+#include "app/JoinWorker.h"
 #include "commands/Settings.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileList.h"
@@ -25,7 +24,6 @@ class Form1;
 
 class QButtonGroup;
 class QRadioButton;
-class QThread;
 
 namespace calvenor {
 
@@ -159,11 +157,8 @@ class Form1 : public QWidget {
   std::atomic<bool> walk_busy_{false};
 
   CsvOptionBoxes csv_boxes_;
-  UiBridge bridge_{this};
   JoinCommand join_command_;
-  WindowJoinHost join_host_;
-  std::vector<QThread*> join_threads_;
-  bool join_active_ = false;  // from a press of Start Joining until its join has returned
+  JoinWorker join_;
   BackgroundWork background_;
 };
 

@@ -75,8 +75,6 @@ void SettingsStore::Write(const QString& key, const QString& value) {
                         .arg(key, settings_->fileName()));
 }
 
-QString SettingsStore::FileName() const { return settings_->fileName(); }
-
 bool ReadBooleanSetting(Settings& settings, const QString& key, bool default_value) {
   const QString text =
       settings.Read(key, default_value ? QStringLiteral("1") : QStringLiteral("0"));

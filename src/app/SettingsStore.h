@@ -28,8 +28,6 @@ class SettingsStore : public Settings {
   // replaced.
   void Write(const QString& key, const QString& value) override;
 
-  QString FileName() const;
-
  private:
   // Replaces a QSettings that holds an earlier error with a fresh one, noting a damaged file.
   void StartClean();

@@ -1,7 +1,6 @@
 #include "app/UiBridge.h"
 
 #include <QThread>
-#include <memory>
 
 namespace calvenor {
 
@@ -13,23 +12,26 @@ bool UiBridge::Call(std::function<void()> action) {
   }
   auto finished = std::make_shared<bool>(false);
   {
-    std::lock_guard lock(mutex_);
-    if (shut_) return false;
+    std::lock_guard lock(state_->mutex);
+    if (state_->shut) return false;
   }
   QMetaObject::invokeMethod(
       context_,
-      [this, finished, action = std::move(action)] {
-        if (IsShut()) return;
+      [state = state_, finished, action = std::move(action)] {
+        {
+          std::lock_guard lock(state->mutex);
+          if (state->shut) return;
+        }
         action();
         {
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(state->mutex);
           *finished = true;
         }
-        done_.notify_all();
+        state->done.notify_all();
       },
       Qt::QueuedConnection);
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return *finished || shut_; });
+  std::unique_lock lock(state_->mutex);
+  state_->done.wait(lock, [&] { return *finished || state_->shut; });
   return *finished;
 }
 
@@ -39,15 +41,15 @@ void UiBridge::Post(std::function<void()> action) {
 
 void UiBridge::Shut() {
   {
-    std::lock_guard lock(mutex_);
-    shut_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->shut = true;
   }
-  done_.notify_all();
+  state_->done.notify_all();
 }
 
 bool UiBridge::IsShut() const {
-  std::lock_guard lock(mutex_);
-  return shut_;
+  std::lock_guard lock(state_->mutex);
+  return state_->shut;
 }
 
 }  // namespace calvenor

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace calvenor {
@@ -29,10 +30,16 @@ class UiBridge {
   bool IsShut() const;
 
  private:
+  // Shared with the actions in flight, so that one that runs after the bridge is gone touches
+  // nothing that was freed.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool shut = false;
+  };
+
   QObject* context_;
-  mutable std::mutex mutex_;
-  std::condition_variable done_;
-  bool shut_ = false;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace calvenor

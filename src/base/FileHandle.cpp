@@ -89,12 +89,6 @@ void FileHandle::Fail(const char* doing, int error) const {
   throw StepFailure(description);
 }
 
-std::int64_t FileHandle::Size() const {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) Fail("Cannot read the size of", errno);
-  return info.st_size;
-}
-
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, size);

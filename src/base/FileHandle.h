@@ -26,7 +26,6 @@ class FileHandle {
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const QString& path() const { return path_; }
-  std::int64_t Size() const;
   // The size when the file was opened (no system call).
   std::int64_t size_at_open() const { return size_at_open_; }
 

@@ -31,7 +31,8 @@ void RunFolderAdd(const FolderAdd& request, TaskHost& host,
   command.Step(112, [&] { set_busy(true); });
   try {
     command.Step(114, [&] { AddFolderFiles(request.folder, request.pattern, host, add); });
-  } catch (const Cancelled&) {
+  } catch (...) {
+    // Cancelled, or a failure no step caught: the window is not left busy either way.
     set_busy(false);
     throw;
   }

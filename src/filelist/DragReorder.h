@@ -29,7 +29,6 @@ class DragReorder {
   // The button was released. The dragged entry stays remembered.
   void MouseUp() { armed_ = false; }
 
-  bool armed() const { return armed_; }
   // The entry that carries the dragged text, or 0: an entry that was removed, cleared away or
   // replaced by a move counts as none.
   int DraggedIndex() const;

@@ -27,9 +27,10 @@ std::optional<QString> DecodeNativeName(const QByteArray& name) {
   return text;
 }
 
-bool HasUnsupportedNativeChars(const QByteArray& name) {
-  const std::optional<QString> text = DecodeNativeName(name);
-  return !text || HasUnsupportedChars(*text);
+std::optional<QString> SupportedNativeName(const QByteArray& name) {
+  std::optional<QString> text = DecodeNativeName(name);
+  if (text && HasUnsupportedChars(*text)) text.reset();
+  return text;
 }
 
 }  // namespace calvenor

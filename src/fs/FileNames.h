@@ -15,9 +15,10 @@ inline constexpr qsizetype kPathMax = 4096;
 // lone surrogate. The empty name gives false.
 bool HasUnsupportedChars(const QString& name);
 
-// The same test for a name as the system gives it: bytes that are not valid UTF-8 are
-// unsupported too, since they cannot be turned into text and back.
-bool HasUnsupportedNativeChars(const QByteArray& name);
+// A name as the system gives it, as text, when the folder commands accept it; nothing when it
+// holds an unsupported character or bytes that are not valid UTF-8 (they cannot be turned into
+// text and back).
+std::optional<QString> SupportedNativeName(const QByteArray& name);
 
 // The name as text, or nothing when its bytes are not valid UTF-8.
 std::optional<QString> DecodeNativeName(const QByteArray& name);

@@ -113,8 +113,8 @@ class Walk {
     for (const QByteArray& name : names) {
       procedure_.Checkpoint();
       if (name.size() >= kPathMax || name == "." || name == "..") continue;
-      const std::optional<QString> text = DecodeNativeName(name);
-      if (!text || HasUnsupportedChars(*text)) continue;
+      const std::optional<QString> text = SupportedNativeName(name);
+      if (!text) continue;
       next.push_back(path + *text + QLatin1Char(kSeparator));
     }
     return Outcome::kKept;

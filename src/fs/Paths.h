@@ -48,8 +48,6 @@ class SameFileTest {
   unsigned long long inode_ = 0;
 };
 
-inline bool SameFile(const QString& a, const QString& b) { return SameFileTest(b).Matches(a); }
-
 // Deletes a file, ignoring every failure; a file that resists a plain deletion is retried by
 // DeleteFileFSO, which first makes it writable.
 void DeleteFileSafe(const QString& path);

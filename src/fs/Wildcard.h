@@ -17,8 +17,4 @@ class WildcardPattern {
   bool matches_all_ = false;
 };
 
-inline bool WildcardMatch(const QString& name, const QString& pattern) {
-  return WildcardPattern(pattern).Matches(name);
-}
-
 }  // namespace calvenor

@@ -35,8 +35,6 @@ class JoinCommand {
   // thread; a call made while another runs returns kAlreadyRunning at once.
   JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
-  bool JoinRunning() const { return join_running_.load(); }
-
  private:
   std::atomic<bool> join_running_{false};
   TextFiles text_files_;

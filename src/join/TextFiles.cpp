@@ -13,7 +13,6 @@ SniffedFile OpenTextFile(const QString& path) {
 
 void TextFiles::SetFileClass(EncodingClass file_class) {
   file_is_unicode_ = file_class == EncodingClass::kUnicode;
-  file_is_utf8_ = file_class == EncodingClass::kUtf8;
 }
 
 EncodingClass TextFiles::OutputClass() const {

@@ -14,16 +14,15 @@ namespace calvenor {
 // and of WriteTextFSO (HorizontalJoin::Merge writes the rows in that class).
 class TextFiles {
  public:
-  bool FileIsUnicode() const { return file_is_unicode_; }
-  bool FileIsUTF8() const { return file_is_utf8_; }
   // Records the class of a file just read.
   void SetFileClass(EncodingClass file_class);
   // The class the next write uses.
   EncodingClass OutputClass() const;
 
  private:
+  // FileIsUnicode. The UTF-8 class is written as ANSI, so whether the last file was UTF-8
+  // (FileIsUTF8) changes nothing and is not kept.
   bool file_is_unicode_ = false;
-  bool file_is_utf8_ = false;
 };
 
 // An input file opened for reading, with the encoding its mark names.

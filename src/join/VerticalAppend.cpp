@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "base/Failures.h"
@@ -231,9 +232,11 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, 
     return;
   }
   // A large file is read and scanned on a second thread while this one writes, so that the
-  // scan costs no time beside the copy.
+  // scan costs no time beside the copy. However this loop ends, the reader is stopped (released
+  // from a wait for room) and joined before the queue and the planner go.
   PieceQueue queue;
-  std::thread reader([&queue, &planner] {
+  std::jthread reader([&queue, &planner](const std::stop_token& stop) {
+    const std::stop_callback release(stop, [&queue] { queue.Stop(); });
     try {
       for (;;) {
         CopyPiece next = queue.Spare();
@@ -244,21 +247,13 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, 
       queue.Finish(std::current_exception());
     }
   });
-  struct Joiner {
-    PieceQueue& queue;
-    std::thread& thread;
-    ~Joiner() {
-      queue.Stop();
-      if (thread.joinable()) thread.join();
-    }
-  } joiner{queue, reader};
   while (queue.Pop(piece) && WritePiece(source, piece)) {
     queue.Recycle(std::move(piece));
     if (pacer_.Due()) procedure.Checkpoint();
   }
-  queue.Stop();
+  // The planner's last state is read once its thread has ended.
+  reader.request_stop();
   reader.join();
-  reader = std::thread();
   NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
 }
 

@@ -3,10 +3,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <new>
 
 #include "app/CaptionProgressBar.h"
 #include "app/FileListView.h"
 #include "app/FormFixture.h"
+#include "base/Procedure.h"
 
 namespace calvenor {
 namespace {
@@ -57,7 +59,7 @@ class JoinTest : public FormTest {
   };
   static Seen Look(Form1& form) {
     const auto& bar = Find<CaptionProgressBar>(form, "ProgressBar1");
-    return Seen{bar.Caption().toStdString(), bar.Value(), form.Busy(), form.cursor().shape()};
+    return Seen{bar.text().toStdString(), bar.Value(), form.Busy(), form.cursor().shape()};
   }
 
   QString a_, b_, missing_, out_;
@@ -214,6 +216,28 @@ TEST_F(JoinTest, ClosingStopsAJoinAtItsNextCheckpoint) {
   form->close();
   EXPECT_EQ(checkpoints_after_stop, 0);
   EXPECT_FALSE(form->WorkPending());
+}
+
+// A failure that escapes the engine's steps is shown with where it happened; the window is
+// usable again afterwards.
+TEST_F(JoinTest, AFailureOutsideEveryStepIsReportedWithItsStepAndTheWindowGoesIdle) {
+  Form1Services services = Services();
+  services.join = [](JoinHost& host) -> JoinResult {
+    Procedure procedure(QString::fromLatin1(location::kStartJoining), host);
+    procedure.Step(112, [&] { host.SetBusy(true); });
+    throw std::bad_alloc();
+  };
+  auto form = LoadJoinForm(std::move(services));
+  form->ShowCentred();
+  StartJoining(*form);
+  ASSERT_TRUE(WaitForJoins(*form, 1));
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(PlainLineBreaks(QString::fromStdString(dialogs_.shown[0])).section('\n', 0, 1),
+            QStringLiteral("ErrorBox: std::bad_alloc\n") +
+                QString::fromLatin1(location::kStartJoining) + QStringLiteral("at line 112"));
+  EXPECT_EQ(outcomes_, std::vector<JoinOutcome>{JoinOutcome::kStopped});
+  ASSERT_TRUE(WaitUntil([&] { return form->cursor().shape() == Qt::ArrowCursor; }));
+  EXPECT_FALSE(form->Busy());
 }
 
 TEST_F(JoinTest, TheEngineSeesTheChoicesLiveAndTheLatestProgress) {

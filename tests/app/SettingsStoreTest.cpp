@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/SettingsStore.h"
 #include "base/ErrorReport.h"
@@ -135,9 +136,11 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreTest, ::testing::ValuesIn(kDamageCas
 TEST(SettingsStoreLocation, UserStoreIsVelmoraCalvenorInTheConfigFolder) {
   // The test program's configuration folder is a temporary one.
   SettingsStore store;
-  EXPECT_EQ(store.FileName(),
-            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/Calvenor.conf"));
+  const QString path =
+      qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Velmora/Calvenor.conf");
   store.Write(QStringLiteral("Text1"), QStringLiteral("x"));
+  // Every write is on disk when it returns.
+  EXPECT_TRUE(QFileInfo::exists(path));
   EXPECT_EQ(SettingsStore().Read(QStringLiteral("Text1"), QString()).toStdString(), "x");
 }
 

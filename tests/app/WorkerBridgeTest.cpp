@@ -4,9 +4,11 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <new>
 
 #include "app/AppFakes.h"
 #include "app/BackgroundWork.h"
+#include "app/JoinWorker.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
 #include "base/Procedure.h"
@@ -128,13 +130,12 @@ TEST_F(HostTest, CancelStopsAtTheNextCheckpointAndBusyIsSeenAtOnce) {
 
 TEST(BackgroundWork, TasksRunInOrderAndTheirPathsArriveInOrder) {
   QObject context;
-  UiBridge bridge(&context);
   QStringList appended;
   std::vector<int> reports;
   std::vector<std::string> done;
   {
     BackgroundWork work(
-        bridge,
+        &context,
         BackgroundWork::Window{[&](const QStringList& paths) { appended += paths; },
                                [&](const ErrorReport& report) { reports.push_back(report.step); }});
     work.Run(
@@ -151,7 +152,6 @@ TEST(BackgroundWork, TasksRunInOrderAndTheirPathsArriveInOrder) {
         [&] { done.push_back("second"); });
     EXPECT_TRUE(work.Active());
     ASSERT_TRUE(WaitUntil([&] { return !work.Active(); }));
-    bridge.Shut();
   }
   ASSERT_EQ(appended.size(), 1001);
   EXPECT_EQ(appended.first().toStdString(), "first 0");
@@ -163,10 +163,9 @@ TEST(BackgroundWork, TasksRunInOrderAndTheirPathsArriveInOrder) {
 
 TEST(BackgroundWork, StopEndsARunningTaskAtItsCheckpoint) {
   QObject context;
-  UiBridge bridge(&context);
   std::atomic<bool> started{false};
   std::atomic<bool> stopped_at_checkpoint{false};
-  BackgroundWork work(bridge,
+  BackgroundWork work(&context,
                       BackgroundWork::Window{[](const QStringList&) {}, [](const ErrorReport&) {}});
   work.Run([&](TaskHost& host, const BackgroundWork::Add&) {
     started = true;
@@ -174,10 +173,110 @@ TEST(BackgroundWork, StopEndsARunningTaskAtItsCheckpoint) {
     stopped_at_checkpoint = true;
   });
   while (!started) QThread::msleep(1);
-  bridge.Shut();
   work.Stop();
   EXPECT_TRUE(stopped_at_checkpoint);
   EXPECT_FALSE(work.Active());
+}
+
+// The event loop is not turned: the report can never be shown, and Stop must not wait for it.
+TEST(BackgroundWork, StopReturnsWhileATaskWaitsInAnErrorReport) {
+  QObject context;
+  std::atomic<bool> reporting{false};
+  std::atomic<bool> shown{false};
+  BackgroundWork work(&context, BackgroundWork::Window{[](const QStringList&) {},
+                                                       [&](const ErrorReport&) { shown = true; }});
+  work.Run([&](TaskHost& host, const BackgroundWork::Add&) {
+    reporting = true;
+    host.ReportError(ErrorReport{QStringLiteral("x"), QStringLiteral("tag "), 104});
+    Procedure(QStringLiteral("tag "), host).Checkpoint();
+  });
+  while (!reporting) QThread::msleep(1);
+  work.Stop();
+  EXPECT_FALSE(shown);
+  EXPECT_FALSE(work.Active());
+}
+
+TEST(BackgroundWork, AFailureNoStepCaughtIsReportedWithItsStepAndTheTaskEnds) {
+  QObject context;
+  std::vector<ErrorReport> reports;
+  bool done = false;
+  BackgroundWork work(&context,
+                      BackgroundWork::Window{[](const QStringList&) {},
+                                             [&](const ErrorReport& r) { reports.push_back(r); }});
+  work.Run(
+      [](TaskHost& host, const BackgroundWork::Add&) {
+        Procedure procedure(QString::fromLatin1(location::kAddAll), host);
+        procedure.Step(112, [] {});
+        throw std::bad_alloc();
+      },
+      [&] { done = true; });
+  ASSERT_TRUE(WaitUntil([&] { return done; }));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].description.toStdString(), "std::bad_alloc");
+  EXPECT_EQ(reports[0].location_tag, QString::fromLatin1(location::kAddAll));
+  EXPECT_EQ(reports[0].step, 112);
+}
+
+// A join worker without a window: what it shows is recorded.
+class JoinWorkerTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<JoinWorker> MakeWorker(JoinWorker::Join join) {
+    return std::make_unique<JoinWorker>(
+        &context_, list_,
+        WindowJoinHost::Window{[this](bool busy) { busy_shown_.push_back(busy); },
+                               [this](double value, const QString&) { values_.push_back(value); },
+                               [](const QString&) {},
+                               [this](const ErrorReport& report) { reports_.push_back(report); }},
+        std::move(join), [this](const JoinResult& result) { results_.push_back(result); });
+  }
+
+  QObject context_;
+  FileList list_;
+  std::vector<bool> busy_shown_;
+  std::vector<double> values_;
+  std::vector<ErrorReport> reports_;
+  std::vector<JoinResult> results_;
+};
+
+TEST_F(JoinWorkerTest, AFailureNoStepCaughtIsReportedAndTheWindowGoesBackToIdle) {
+  auto worker = MakeWorker([](JoinHost& host) -> JoinResult {
+    Procedure procedure(QString::fromLatin1(location::kJoinFilesFSO), host);
+    host.SetBusy(true);
+    procedure.Step(130, [&] { host.SetProgressValue(50.0); });
+    throw std::bad_alloc();
+  });
+  EXPECT_TRUE(worker->Start());
+  EXPECT_FALSE(worker->Start());  // one join at a time
+  ASSERT_TRUE(WaitUntil([&] { return !results_.empty() && !worker->Running(); }));
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(reports_[0].location_tag, QString::fromLatin1(location::kJoinFilesFSO));
+  EXPECT_EQ(reports_[0].step, 130);
+  ASSERT_TRUE(WaitUntil([&] { return busy_shown_.size() == 2 && !values_.empty(); }));
+  EXPECT_EQ(busy_shown_, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(worker->host().busy());
+  EXPECT_EQ(values_.back(), 0.0);
+  EXPECT_EQ(results_[0].outcome, JoinOutcome::kStopped);
+  // The worker takes the next join.
+  EXPECT_TRUE(worker->Start());
+  ASSERT_TRUE(WaitUntil([&] { return results_.size() == 2; }));
+}
+
+TEST_F(JoinWorkerTest, StopReturnsWhileTheJoinWaitsInAnErrorReport) {
+  std::atomic<bool> reporting{false};
+  std::atomic<bool> cancelled{false};
+  auto worker = MakeWorker([&](JoinHost& host) {
+    reporting = true;
+    host.ReportError(ErrorReport{QStringLiteral("x"), QStringLiteral("tag "), 104});
+    cancelled = !host.Checkpoint();
+    return JoinResult{JoinOutcome::kCancelled, 1};
+  });
+  worker->Start();
+  while (!reporting) QThread::msleep(1);
+  worker->Stop();
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_FALSE(worker->Running());
+  EXPECT_FALSE(worker->Start());
 }
 
 }  // namespace

@@ -62,15 +62,15 @@ TEST(FolderExists, AnswersForFoldersOnly) {
   EXPECT_FALSE(FolderExists(QString()));
 }
 
-TEST(SameFile, SeesThroughSpellingsAndLinks) {
+TEST(SameFileTest, SeesThroughSpellingsAndLinks) {
   testing::Fixture fixture;
   const QString file = fixture.Write(QStringLiteral("d/joined.csv"), "x");
   QFile::link(fixture.Path(QStringLiteral("d")), fixture.Path(QStringLiteral("link")));
-  EXPECT_TRUE(SameFile(file, fixture.Path(QStringLiteral("d//joined.csv"))));
-  EXPECT_TRUE(SameFile(file, fixture.Path(QStringLiteral("link/joined.csv"))));
-  EXPECT_TRUE(SameFile(fixture.Path(QStringLiteral("d/new.csv")),
-                       fixture.Path(QStringLiteral("link/./new.csv"))));
-  EXPECT_FALSE(SameFile(file, fixture.Path(QStringLiteral("d/other.csv"))));
+  EXPECT_TRUE(SameFileTest(fixture.Path(QStringLiteral("d//joined.csv"))).Matches(file));
+  EXPECT_TRUE(SameFileTest(fixture.Path(QStringLiteral("link/joined.csv"))).Matches(file));
+  EXPECT_TRUE(SameFileTest(fixture.Path(QStringLiteral("link/./new.csv")))
+                  .Matches(fixture.Path(QStringLiteral("d/new.csv"))));
+  EXPECT_FALSE(SameFileTest(fixture.Path(QStringLiteral("d/other.csv"))).Matches(file));
 }
 
 }  // namespace

@@ -79,7 +79,8 @@ TEST(Wildcard, MatchesNamesIgnoringCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(WildcardMatch(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.expected);
+    EXPECT_EQ(WildcardPattern(QString::fromUtf8(c.pattern)).Matches(QString::fromUtf8(c.name)),
+              c.expected);
   }
 }
 
@@ -112,7 +113,7 @@ TEST(HasUnsupportedChars, ClassesCharactersByCodePoint) {
   }
 }
 
-TEST(HasUnsupportedNativeChars, RefusesBytesThatAreNotUtf8) {
+TEST(SupportedNativeName, RefusesBytesThatAreNotUtf8) {
   struct Case {
     const char* what;
     QByteArray bytes;
@@ -127,8 +128,9 @@ TEST(HasUnsupportedNativeChars, RefusesBytesThatAreNotUtf8) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(HasUnsupportedNativeChars(c.bytes), c.expected);
+    EXPECT_EQ(!SupportedNativeName(c.bytes).has_value(), c.expected);
   }
+  EXPECT_EQ(SupportedNativeName(QByteArray("caf\xc3\xa9")), QStringLiteral("caf\u00e9"));
   EXPECT_EQ(DecodeNativeName(QByteArray("\xef\xbb\xbfx")), QStringLiteral("\ufeffx"));
 }
 

@@ -19,6 +19,12 @@ namespace {
 using testing::FakeJoinHost;
 using testing::Fixture;
 
+// The JoinRunning guard is clear when a new run is not turned away as already running.
+bool GuardIsClear(JoinCommand& command) {
+  FakeJoinHost idle;  // no entries: the run is refused without touching a file
+  return command.StartJoining(idle, idle).outcome != JoinOutcome::kAlreadyRunning;
+}
+
 struct JoinCase {
   const char* name;
   std::vector<std::string> files;  // contents, in list order
@@ -250,7 +256,7 @@ TEST_F(JoinTest, RefusalsTouchNothing) {
     EXPECT_TRUE(host.busy_changes.empty());
     EXPECT_TRUE(host.values.empty());
     EXPECT_EQ(Fixture::Read(old_output), QByteArray("keep"));
-    EXPECT_FALSE(command_.JoinRunning());
+    EXPECT_TRUE(GuardIsClear(command_));
   }
 }
 
@@ -272,7 +278,7 @@ TEST_F(JoinTest, PressingStartWhileRunningDoesNothing) {
   command_.StartJoining(host_, host_);
   EXPECT_EQ(inner.outcome, JoinOutcome::kAlreadyRunning);
   EXPECT_TRUE(second.messages.empty());
-  EXPECT_FALSE(command_.JoinRunning());
+  EXPECT_TRUE(GuardIsClear(command_));
 }
 
 TEST_F(JoinTest, UnreadableFileIsReportedOnceAndSkipped) {
@@ -367,7 +373,7 @@ TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
     EXPECT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.messages.empty());  // no "Done." after a failed output
     EXPECT_EQ(host_.busy_changes, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(command_.JoinRunning());
+    EXPECT_TRUE(GuardIsClear(command_));
   }
 }
 
@@ -406,7 +412,7 @@ TEST_F(JoinTest, CancelStopsAtACheckpointKeepingWhatWasWritten) {
   EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
-  EXPECT_FALSE(command_.JoinRunning());
+  EXPECT_TRUE(GuardIsClear(command_));
 }
 
 TEST_F(JoinTest, NeitherDirectionReadsNothingAndSaysDone) {

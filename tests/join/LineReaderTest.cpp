@@ -109,11 +109,8 @@ TEST(TextFiles, TheLastFileOpenedDecidesTheOutputClass) {
   const QString utf16 = fixture.Write(QStringLiteral("w.txt"), QByteArray("\xFF\xFEx\0\n\0y\0", 8));
   const QString utf8 = fixture.Write(QStringLiteral("u.txt"), "\xEF\xBB\xBFp\r\nq\r\n");
   files.SetFileClass(ClassOf(OpenTextFile(utf16).sniffed.encoding));
-  EXPECT_TRUE(files.FileIsUnicode());
   EXPECT_EQ(files.OutputClass(), EncodingClass::kUnicode);
   files.SetFileClass(ClassOf(OpenTextFile(utf8).sniffed.encoding));
-  EXPECT_FALSE(files.FileIsUnicode());
-  EXPECT_TRUE(files.FileIsUTF8());
   EXPECT_EQ(files.OutputClass(), EncodingClass::kAnsi);
   EXPECT_THROW(OpenTextFile(fixture.Path(QStringLiteral("missing"))), StepFailure);
 }
