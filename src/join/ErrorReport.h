@@ -52,6 +52,10 @@ class OutputFailure : public StepFailure {
 // its files on the way.
 struct Cancelled {};
 
+// Thrown when the reader of an output stream has gone (a pipe closed by `head`): the command
+// stops at once and reports nothing, as other tools that write to a pipe do.
+struct OutputClosed {};
+
 // What a long command needs from whoever runs it: a place to report failures and a point at
 // which progress may be published and cancellation is honoured.
 class TaskHost {

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -59,11 +60,20 @@ class TemporaryFiles {
 }  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files,
-                               QString output_path)
+                               OutputTarget& target, const JoinTuning& tuning)
     : host_(host),
       procedure_(procedure),
       text_files_(text_files),
-      output_path_(std::move(output_path)) {}
+      target_(target),
+      tuning_(tuning),
+      pacer_(tuning.checkpoint_interval) {}
+
+void RaiseOpenFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::size_t HorizontalJoin::MaxOpenInputs() {
   struct rlimit limit {};
@@ -109,8 +119,11 @@ bool HorizontalJoin::Run() {
     procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path, opened.sniffed, FileHandle()};
-      if (inputs.size() < max_open) input.file = std::move(opened.file);
+      Input input{path, opened.sniffed, FileHandle(), false};
+      // A stream cannot be opened again, so it stays open whatever the count.
+      if (inputs.size() < max_open || !opened.file.seekable()) {
+        input.file = std::move(opened.file);
+      }
       inputs.push_back(std::move(input));
     });
   }
@@ -120,32 +133,35 @@ bool HorizontalJoin::Run() {
   separator_.clear();
   RefreshSeparator();
 
-  OutputWriter output;
+  OutputWriter output(tuning_.flush_size);
   try {
-    TemporaryFiles temporaries(QFileInfo(output_path_).absolutePath());
+    TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath()
+                                                   : QFileInfo(target_.path()).absolutePath());
     // Join groups into temporary files until the rest can be open at once.
     while (inputs.size() > max_open) {
       std::vector<Input> next;
       for (std::size_t first = 0; first < inputs.size(); first += max_open) {
+        procedure_.Checkpoint();
         const std::size_t last = std::min(inputs.size(), first + max_open);
         std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
                                  std::make_move_iterator(inputs.begin() + last));
         QString temporary;
-        OutputWriter partial;
+        OutputWriter partial(tuning_.flush_size);
         if (!procedure_.Step(198, [&] {
               temporary = temporaries.Create();
               partial.Open(temporary, FileHandle::Mode::kCreate);
             })) {
           return false;
         }
-        const std::int64_t rows = Merge(group, partial, temporary, false);
+        const std::int64_t rows = Merge(group, partial, nullptr);
         if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
-        const Encoding raw = form_ == OutputForm::kUtf8 ? Encoding::kAnsi : Encoding::kUtf16LE;
-        if (rows > 0) next.push_back(Input{temporary, SniffedEncoding{raw, 0}, FileHandle()});
+        if (rows > 0) {
+          next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(), true});
+        }
       }
       inputs = std::move(next);
     }
-    const std::int64_t rows = Merge(inputs, output, output_path_, true);
+    const std::int64_t rows = Merge(inputs, output, &target_);
     if (rows < 0) return false;
     return procedure_.Step(200, [&] { output.Close(); });
   } catch (const Cancelled&) {
@@ -155,48 +171,72 @@ bool HorizontalJoin::Run() {
 }
 
 std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
-                                   const QString& output_path, bool final) {
+                                   OutputTarget* target) {
+  const bool final = target != nullptr;
   // The read buffers together stay near the size of a core's cache: a row takes a little from
   // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
-      std::clamp<std::size_t>((std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
-                              std::size_t{4} << 10, std::size_t{1} << 20);
+      tuning_.read_chunk > 0
+          ? tuning_.read_chunk
+          : std::clamp<std::size_t>(
+                (std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
+                std::size_t{4} << 10, std::size_t{1} << 20);
   std::vector<LineReader> readers;
   readers.reserve(inputs.size());
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
       readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
-                           form_, LineReader::Options{true, buffer_size});
+                           form_, LineReader::Options{true, buffer_size, input.framed});
     });
   }
   inputs.clear();
 
-  const QString output_name = FileNameOfPath(output_path);
+  const QString output_name = final ? FileNameOfPath(target->path()) : QString();
   std::string& row = output.buffer();
   // The result is created with its first row (or when a long first row must be written away);
   // a UTF-16 result starts with its mark.
   auto open_result = [&] {
     if (output.IsOpen()) return;
     if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
-    output.Open(output_path, FileHandle::Mode::kCreate);
+    output.Open(*target);
   };
+  // Where the header of the current row's current frame sits in the buffer (temporary files).
+  std::size_t frame_at = 0;
   // A failure to write the output met while a cell is read ends the join, not just that file.
   std::exception_ptr output_failure;
   for (LineReader& reader : readers) {
-    reader.SetSpill(OutputWriter::kFlushSize, [&] {
-      if (final) open_result();
-      output.Flush();
+    // A long cell is written away as it is read, passing checkpoints on the way.
+    reader.SetSpill(output.flush_size(), [&] {
+      if (pacer_.Due()) procedure_.Checkpoint();
+      if (final) {
+        open_result();
+        output.Flush();
+      } else {
+        // The row goes on in a new frame after what is written away.
+        LineReader::CloseFrame(row, frame_at, false);
+        output.Flush();
+        frame_at = row.size();
+        row.append(LineReader::kFrameHeaderSize, '\0');
+      }
     });
   }
   std::int64_t rows = 0;
   for (;;) {
     const std::size_t row_start = row.size();
+    if (!final) {
+      frame_at = row_start;
+      row.append(LineReader::kFrameHeaderSize, '\0');
+    }
     bool any_cell = false;
     std::size_t kept = 0;
     for (std::size_t r = 0; r < readers.size(); ++r) {
       bool has_line = false;
-      // A file that fails while it is read is reported once and ends there.
+      const std::size_t cell_start = row.size();
+      const std::int64_t written_before = output.size() - static_cast<std::int64_t>(row.size());
+      const bool had_cell = any_cell;
+      // A file that fails while it is read is reported once and ends there: its separator and
+      // what it gave of the cell are taken back (unless a long cell was already written away).
       const bool read = procedure_.Step(156, [&] {
         has_line = readers[r].HasLine();
         if (!has_line) return;
@@ -206,6 +246,12 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
           readers[r].AppendLine(row);
         } catch (const OutputFailure&) {
           output_failure = std::current_exception();
+        } catch (const StepFailure&) {
+          if (output.size() - static_cast<std::int64_t>(row.size()) == written_before) {
+            row.resize(cell_start);
+            any_cell = had_cell;
+          }
+          throw;
         }
       });
       if (output_failure) {
@@ -222,15 +268,21 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
       row.resize(row_start);
       break;
     }
-    row += line_end_;
+    if (final) {
+      row += line_end_;
+    } else {
+      LineReader::CloseFrame(row, frame_at, true);
+    }
     if (final && rows == 0 && !procedure_.Step(198, open_result)) return -1;
     if (final && rows % kCaptionEvery == 0) {
       host_.SetProgressText(QStringLiteral("Processing string ") + QString::number(rows) +
                             QStringLiteral(" in file ") + output_name);
     }
     ++rows;
+    // The clock is read every 256 rows, or at each write when rows are long.
+    const bool flushing = row.size() >= output.flush_size();
     if (output.IsOpen() && !procedure_.Step(200, [&] { output.MaybeFlush(); })) return -1;
-    if ((rows & 255) == 0 && pacer_.Due()) {
+    if (((rows & 255) == 0 || flushing) && pacer_.Due()) {
       procedure_.Checkpoint();
       RefreshSeparator();
     }

@@ -1,6 +1,10 @@
 #include "join/JoinCommand.h"
 
+#include <QFileInfo>
+#include <optional>
+
 #include "fs/Paths.h"
+#include "join/OutputTarget.h"
 #include "join/HorizontalJoin.h"
 #include "join/VerticalAppend.h"
 
@@ -24,6 +28,7 @@ class CountingHost : public JoinHost {
   JoinDirection Direction() override { return host_.Direction(); }
   SeparatorChoice Separator() override { return host_.Separator(); }
   QString OutputFolderText() override { return host_.OutputFolderText(); }
+  OutputChoice Output() override { return host_.Output(); }
   void SetBusy(bool busy) override { host_.SetBusy(busy); }
   void SetProgressValue(double value) override { host_.SetProgressValue(value); }
   void SetProgressText(const QString& text) override { host_.SetProgressText(text); }
@@ -58,6 +63,15 @@ QString EntryThatIsOutput(JoinHost& host, const QString& output_path) {
   return QString();
 }
 
+int StandardInputEntries(JoinHost& host) {
+  int count = 0;
+  const int n = host.EntryCount();
+  for (int i = 1; i <= n; ++i) {
+    if (host.EntryText(i) == QLatin1String(kStandardInputEntry)) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 QString OutputListedMessage(const QString& output_path) {
@@ -87,26 +101,43 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   int entries = 0;
   procedure.Step(106, [&] { entries = host.EntryCount(); });
   if (entries == 0) return refuse(QString::fromLatin1(kNoFilesMessage));
-  QString folder;
-  procedure.Step(108, [&] { folder = host.OutputFolderText(); });
-  if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
-
-  // Steps 114 and 116: the output path, without a doubled separator before the name.
-  const QString output_path =
-      CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
-  // Nothing is deleted when the output itself is listed: joining it would destroy an input.
-  const QString listed = EntryThatIsOutput(host, output_path);
-  if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+  if (StandardInputEntries(host) > 1) {
+    return refuse(QString::fromLatin1(kStandardInputTwiceMessage));
+  }
+  const OutputChoice choice = host.Output();
+  std::optional<OutputTarget> target;
+  if (choice.stream_fd >= 0) {
+    target.emplace(OutputTarget::Stream(choice.stream_fd, choice.stream_name));
+  } else {
+    QString output_path;
+    if (choice.file.isEmpty()) {
+      QString folder;
+      procedure.Step(108, [&] { folder = host.OutputFolderText(); });
+      if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
+      // Steps 114 and 116: the output path, without a doubled separator before the name.
+      output_path =
+          CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
+    } else {
+      output_path = CleanPath(choice.file);
+      if (!FolderExists(QFileInfo(output_path).path())) {
+        return refuse(QString::fromLatin1(kNoFolderMessage));
+      }
+    }
+    // The output itself may not be listed: joining it into itself would lose an input.
+    const QString listed = EntryThatIsOutput(host, output_path);
+    if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+    target.emplace(OutputTarget::File(output_path));
+  }
 
   bool output_ok = true;
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { host.SetBusy(true); });
-    procedure.Step(118, [&] { DeleteFileSafe(output_path); });
+    // The old output stays as it is until the new one is complete (step 118, at the end).
 
     const JoinDirection direction = host.Direction();  // 120 and 142
     if (direction == JoinDirection::kVertical) {
-      VerticalAppend append(host, output_path);
+      VerticalAppend append(host, *target, tuning_);
       try {
         const int n = host.EntryCount();
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
@@ -128,18 +159,23 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
         throw;
       }
     } else if (direction == JoinDirection::kHorizontal) {
-      HorizontalJoin join(host, procedure, text_files_, output_path);
+      HorizontalJoin join(host, procedure, text_files_, *target, tuning_);
       output_ok = join.Run();
     }
+    // Step 118: the finished output takes the place of the old one, whole.
+    if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
   } catch (const Cancelled&) {
     result.outcome = JoinOutcome::kCancelled;
+  } catch (const OutputClosed&) {
+    result.outcome = JoinOutcome::kOutputClosed;
   }
+  target.reset();  // a result not put in place is removed
 
   // Steps 210 to 216: back to idle; "Done." only for a run whose output is whole.
   procedure.Step(210, [&] { host.SetBusy(false); });
   procedure.Step(212, [&] { host.SetProgressValue(0.0); });
   procedure.Step(214, [&] { host.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
-  if (result.outcome != JoinOutcome::kCancelled) {
+  if (result.outcome != JoinOutcome::kCancelled && result.outcome != JoinOutcome::kOutputClosed) {
     if (output_ok) {
       procedure.Step(216, [&] { host.ShowMessage(QString::fromLatin1(kDoneMessage)); });
       result.outcome = JoinOutcome::kDone;

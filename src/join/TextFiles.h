@@ -39,7 +39,8 @@ struct SniffedFile {
   SniffedEncoding sniffed;
 };
 
-// Opens `path` and reads its mark. Throws StepFailure when it cannot be opened or read.
+// Opens `path` ("-": standard input) and reads its mark; a stream hands the bytes of its mark
+// out again to whoever reads it next. Throws StepFailure when it cannot be opened or read.
 SniffedFile OpenTextFile(const QString& path);
 
 // Splits at every CR LF and at every lone LF; a terminator at the very end adds no part; the

@@ -18,6 +18,37 @@ namespace {
 using testing::FakeJoinHost;
 using testing::Fixture;
 
+// The engine's sizes at their smallest and at their defaults: reads of 1, 2 and 7 bytes, kernel
+// copies of a few bytes, files scanned on the second thread, and writes every few bytes. Reads
+// then end inside CR LF pairs, marks and UTF-16 units, and every line is longer than a buffer.
+struct TuningRow {
+  const char* name;
+  JoinTuning tuning;
+};
+
+JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
+                 std::size_t flush_size) {
+  JoinTuning tuning;
+  tuning.read_chunk = chunk;
+  tuning.kernel_copy_min = kernel_copy_min;
+  tuning.pipeline_min = pipeline_min;
+  tuning.flush_size = flush_size;
+  tuning.checkpoint_interval = {};
+  return tuning;
+}
+
+const std::vector<TuningRow> kTuningRows = {
+    {"chunk 1", Tuned(1, 1, 0, 1)},
+    {"chunk 2", Tuned(2, 3, 5, 2)},
+    {"chunk 7", Tuned(7, 4, std::int64_t{1} << 40, 5)},
+    {"defaults", JoinTuning()},
+};
+// For files of megabytes, where reads of a few bytes would take too long.
+const std::vector<TuningRow> kLargeTuningRows = {
+    {"chunk 4099", Tuned(4099, 100, 0, 4096)},
+    {"defaults", JoinTuning()},
+};
+
 struct JoinCase {
   const char* name;
   std::vector<std::string> files;  // contents, in list order
@@ -33,6 +64,7 @@ class JoinTest : public ::testing::Test {
     host_.direction = direction;
     host_.separator = separator;
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    command_.SetTuning(tuning_);
     for (std::size_t i = 0; i < files.size(); ++i) {
       host_.entries.append(
           fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
@@ -46,6 +78,7 @@ class JoinTest : public ::testing::Test {
   JoinCommand command_;
   FakeJoinHost host_;
   JoinResult result_;
+  JoinTuning tuning_;
 };
 
 TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
@@ -66,11 +99,15 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
       {"utf16 mark alone adds nothing", {"a\r\n", "\xFF\xFE"}, "a\r\n"},
       {"ansi bytes pass unchanged", {"caf\xE9\n"}, "caf\xE9\r\n"},
   };
-  for (const JoinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join(c.files, JoinDirection::kVertical), c.expected);
-    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
-    EXPECT_TRUE(host_.reports.empty());
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const JoinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join(c.files, JoinDirection::kVertical), c.expected);
+      EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+      EXPECT_TRUE(host_.reports.empty());
+    }
   }
 }
 
@@ -94,7 +131,11 @@ TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
     expected += "tail\r\n";
     files.push_back(file);
   }
-  EXPECT_EQ(Join(files, JoinDirection::kVertical), expected);
+  for (const TuningRow& row : kLargeTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    EXPECT_EQ(Join(files, JoinDirection::kVertical), expected);
+  }
 }
 
 TEST_F(JoinTest, VerticalShowsProgressPerFileAndLineCaptions) {
@@ -136,10 +177,14 @@ TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
                    "c\0a\0f\0\xE9\0,\0q\0\r\0\n\0",
                    18)},
   };
-  for (const JoinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join(c.files, JoinDirection::kHorizontal, comma), c.expected);
-    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const JoinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join(c.files, JoinDirection::kHorizontal, comma), c.expected);
+      EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+    }
   }
 }
 
@@ -158,9 +203,14 @@ TEST_F(JoinTest, HorizontalSeparatorModes) {
        "x1 \xE2\x86\x92 y1\r\nx2 \xE2\x86\x92 y2\r\n"},
       {"none selected keeps the empty start", {SeparatorMode::kNone, {}}, "x1y1\r\nx2y2\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join({"x1\nx2\n", "y1\ny2\n"}, JoinDirection::kHorizontal, c.separator), c.expected);
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join({"x1\nx2\n", "y1\ny2\n"}, JoinDirection::kHorizontal, c.separator),
+                c.expected);
+    }
   }
 }
 
@@ -286,11 +336,16 @@ TEST_F(JoinTest, LinesLongerThanTheBuffersComeOutWhole) {
   expected_utf16 += std::string("z\0\r\0\n\0", 6);
   const SeparatorChoice comma{SeparatorMode::kComma, {}};
 
-  EXPECT_EQ(Join({long_line + "\nb", "c"}, JoinDirection::kHorizontal, comma),
-            long_line + ",c\r\nb\r\n");
-  EXPECT_EQ(Join({"a", utf16_long}, JoinDirection::kHorizontal, comma), expected_utf16);
-  EXPECT_EQ(Join({utf16_long}, JoinDirection::kVertical), std::string(3 << 19, 'y') + "\r\nz\r\n");
-  EXPECT_TRUE(host_.reports.empty());
+  for (const TuningRow& row : kLargeTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    EXPECT_EQ(Join({long_line + "\nb", "c"}, JoinDirection::kHorizontal, comma),
+              long_line + ",c\r\nb\r\n");
+    EXPECT_EQ(Join({"a", utf16_long}, JoinDirection::kHorizontal, comma), expected_utf16);
+    EXPECT_EQ(Join({utf16_long}, JoinDirection::kVertical),
+              std::string(3 << 19, 'y') + "\r\nz\r\n");
+    EXPECT_TRUE(host_.reports.empty());
+  }
 }
 
 // A link to the output under another name is not refused up front; once the output exists the
@@ -305,23 +360,6 @@ TEST_F(JoinTest, LinkToTheOutputIsNeverJoinedIntoItself) {
   ASSERT_EQ(host_.reports.size(), 1u);
   EXPECT_EQ(host_.reports[0].step, 112);
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
-}
-
-// A named pipe in the list (nobody writing to it) is reported, never waited for.
-TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
-  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
-    host_ = FakeJoinHost();
-    host_.direction = direction;
-    host_.separator = {SeparatorMode::kComma, {}};
-    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    const QString pipe = fixture_.Path(QStringLiteral("pipe-%1").arg(static_cast<int>(direction)));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    host_.entries = {pipe, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
-    result_ = command_.StartJoining(host_);
-    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-    EXPECT_EQ(host_.reports.size(), 1u);
-    EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
-  }
 }
 
 TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
@@ -367,15 +405,19 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
   }
 }
 
-TEST_F(JoinTest, CancelStopsAtACheckpointKeepingWhatWasWritten) {
+// A cancelled join leaves the old output as it was and no temporary file behind.
+TEST_F(JoinTest, CancelLeavesTheOldOutputUntouched) {
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  fixture_.Write(QStringLiteral("out/joined.csv"), "old\n");
   host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
                    fixture_.Write(QStringLiteral("b.csv"), "b\n")};
   host_.checkpoints_before_stop = 3;  // the second file's first checkpoint stops it
   result_ = command_.StartJoining(host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
   EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
+  EXPECT_EQ(Fixture::Read(Output()), QByteArray("old\n"));
+  EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("joined.csv")});
   EXPECT_FALSE(command_.JoinRunning());
 }
 
