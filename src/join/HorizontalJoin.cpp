@@ -197,10 +197,10 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   // The result is created with its first row (or when a long first row must be written away);
   // a UTF-16 result starts with its mark.
   auto open_result = [&] {
-    if (output.IsOpen()) return;
-    if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
-    output.Open(*target);
+    if (!output.IsOpen()) output.Open(*target);
   };
+  // A UTF-16 result starts with its mark; it is written only if a row follows.
+  if (final && form_ == OutputForm::kUtf16LE) row.assign("\xFF\xFE", 2);
   // Where the header of the current row's current frame sits in the buffer (temporary files).
   std::size_t frame_at = 0;
   // A failure to write the output met while a cell is read ends the join, not just that file.
@@ -232,11 +232,11 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
     std::size_t kept = 0;
     for (std::size_t r = 0; r < readers.size(); ++r) {
       bool has_line = false;
-      const std::size_t cell_start = row.size();
-      const std::int64_t written_before = output.size() - static_cast<std::int64_t>(row.size());
+      const std::int64_t cell_start = output.size();
       const bool had_cell = any_cell;
       // A file that fails while it is read is reported once and ends there: its separator and
-      // what it gave of the cell are taken back (unless a long cell was already written away).
+      // what it gave of the cell are taken back (even from the file, when a long cell was
+      // already written away; not from a stream).
       const bool read = procedure_.Step(156, [&] {
         has_line = readers[r].HasLine();
         if (!has_line) return;
@@ -247,8 +247,10 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         } catch (const OutputFailure&) {
           output_failure = std::current_exception();
         } catch (const StepFailure&) {
-          if (output.size() - static_cast<std::int64_t>(row.size()) == written_before) {
-            row.resize(cell_start);
+          // A temporary file's frames already written stay as they are.
+          const std::int64_t frame_start =
+              output.size() - static_cast<std::int64_t>(row.size() - frame_at);
+          if ((final || cell_start >= frame_start) && output.TruncateTo(cell_start)) {
             any_cell = had_cell;
           }
           throw;

@@ -1,5 +1,7 @@
 #include "join/OutputWriter.h"
 
+#include <unistd.h>
+
 namespace calvenor {
 
 void OutputWriter::Open(OutputTarget& target) {
@@ -48,6 +50,22 @@ bool OutputWriter::EndsInsideLine() const {
     last = '\0';  // the source cannot tell: end the line to be safe
   }
   return last != '\n';
+}
+
+bool OutputWriter::TruncateTo(std::int64_t size) {
+  if (size >= written_) {
+    buffer_.resize(static_cast<std::size_t>(size - written_));
+    return true;
+  }
+  if (!file_.IsOpen() || !file_.seekable()) return false;
+  if (::ftruncate(file_.fd(), size) != 0 || ::lseek(file_.fd(), size, SEEK_SET) != size) {
+    return false;
+  }
+  buffer_.clear();
+  written_ = size;
+  copy_source_ = nullptr;
+  last_written_ = '\0';  // unknown; only a vertical join asks, and it never takes back
+  return true;
 }
 
 void OutputWriter::Close() {

@@ -40,6 +40,9 @@ class OutputWriter {
   // True when the output so far ends inside a line: its last byte is not a line feed. A copy in
   // the kernel is looked up in its source only when this is asked.
   bool EndsInsideLine() const;
+  // Takes back what was written from byte `size` on; false when that cannot be done (part of
+  // it has gone into a stream).
+  bool TruncateTo(std::int64_t size);
   // Flushes and closes; the file is complete on disk up to here.
   void Close();
   // Writes what is buffered and closes, ignoring failures (used when a command is cancelled).

@@ -8,6 +8,8 @@
 #include <random>
 
 #include "join/FakeJoinHost.h"
+#include "join/FaultySystemCalls.h"
+#include "join/JoinFixture.h"
 #include "join/HorizontalJoin.h"
 #include "join/JoinCommand.h"
 #include "support/TestSupport.h"
@@ -17,37 +19,9 @@ namespace {
 
 using testing::FakeJoinHost;
 using testing::Fixture;
-
-// The engine's sizes at their smallest and at their defaults: reads of 1, 2 and 7 bytes, kernel
-// copies of a few bytes, files scanned on the second thread, and writes every few bytes. Reads
-// then end inside CR LF pairs, marks and UTF-16 units, and every line is longer than a buffer.
-struct TuningRow {
-  const char* name;
-  JoinTuning tuning;
-};
-
-JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
-                 std::size_t flush_size) {
-  JoinTuning tuning;
-  tuning.read_chunk = chunk;
-  tuning.kernel_copy_min = kernel_copy_min;
-  tuning.pipeline_min = pipeline_min;
-  tuning.flush_size = flush_size;
-  tuning.checkpoint_interval = {};
-  return tuning;
-}
-
-const std::vector<TuningRow> kTuningRows = {
-    {"chunk 1", Tuned(1, 1, 0, 1)},
-    {"chunk 2", Tuned(2, 3, 5, 2)},
-    {"chunk 7", Tuned(7, 4, std::int64_t{1} << 40, 5)},
-    {"defaults", JoinTuning()},
-};
-// For files of megabytes, where reads of a few bytes would take too long.
-const std::vector<TuningRow> kLargeTuningRows = {
-    {"chunk 4099", Tuned(4099, 100, 0, 4096)},
-    {"defaults", JoinTuning()},
-};
+using testing::kLargeTuningRows;
+using testing::kTuningRows;
+using testing::TuningRow;
 
 struct JoinCase {
   const char* name;
@@ -55,31 +29,7 @@ struct JoinCase {
   std::string expected;
 };
 
-class JoinTest : public ::testing::Test {
- protected:
-  // Writes the files, joins them and returns the output bytes.
-  std::string Join(const std::vector<std::string>& files, JoinDirection direction,
-                   SeparatorChoice separator = {}) {
-    host_ = FakeJoinHost();
-    host_.direction = direction;
-    host_.separator = separator;
-    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    command_.SetTuning(tuning_);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      host_.entries.append(
-          fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
-    }
-    result_ = command_.StartJoining(host_);
-    return Fixture::Read(Output()).toStdString();
-  }
-  QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }
-
-  Fixture fixture_;
-  JoinCommand command_;
-  FakeJoinHost host_;
-  JoinResult result_;
-  JoinTuning tuning_;
-};
+class JoinTest : public testing::JoinFixture {};
 
 TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
   const std::vector<JoinCase> cases = {
@@ -428,37 +378,74 @@ TEST_F(JoinTest, NeitherDirectionReadsNothingAndSaysDone) {
 }
 
 // More files than may be open at once: groups are joined through temporary files and the
-// result is the same as joining them all at once.
-TEST_F(JoinTest, HorizontalJoinsMoreFilesThanMayBeOpen) {
-  std::vector<std::string> files;
-  std::mt19937 random(3);
-  for (int f = 0; f < 40; ++f) {
-    std::string file;
-    const int lines = static_cast<int>(random() % 6);
-    for (int i = 0; i < lines; ++i) {
-      file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
+// result is byte for byte the direct join, for every separator (line breaks included), also when
+// a file of a group fails while it is read.
+class GroupedJoinTest : public testing::JoinFixture {
+ protected:
+  void SetUp() override {
+    std::mt19937 random(3);
+    for (int f = 0; f < 40; ++f) {
+      std::string file;
+      const int lines = static_cast<int>(random() % 6);
+      for (int i = 0; i < lines; ++i) {
+        file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
+      }
+      if (f % 7 == 3) file += "trailing";  // no terminator
+      if (f % 9 == 4) file += "\n\n";       // empty lines
+      files_.push_back(file);
     }
-    if (f % 7 == 3) file += "trailing";  // no terminator
-    files.push_back(file);
   }
-  const SeparatorChoice semicolon{SeparatorMode::kOther, QStringLiteral(";")};
-  const std::string all_open = Join(files, JoinDirection::kHorizontal, semicolon);
+  // Joins the files with the open-file limit lowered so that only a few may be open at once.
+  std::string JoinGrouped(const SeparatorChoice& separator) {
+    struct rlimit saved {};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 14;
+    setrlimit(RLIMIT_NOFILE, &low);
+    max_open_ = HorizontalJoin::MaxOpenInputs();
+    const std::string grouped = Join(files_, JoinDirection::kHorizontal, separator);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return grouped;
+  }
 
-  struct rlimit saved {};
-  getrlimit(RLIMIT_NOFILE, &saved);
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 14;
-  setrlimit(RLIMIT_NOFILE, &low);
-  const std::size_t max_open = HorizontalJoin::MaxOpenInputs();
-  const std::string grouped = Join(files, JoinDirection::kHorizontal, semicolon);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  for (const ErrorReport& report : host_.reports) ADD_FAILURE() << report.description.toStdString();
+  std::vector<std::string> files_;
+  std::size_t max_open_ = 0;
+};
 
-  EXPECT_LT(max_open, files.size() / 4);
-  EXPECT_EQ(grouped, all_open);
-  EXPECT_TRUE(host_.reports.empty());
-  EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QStringLiteral("joined.csv")});
+TEST_F(GroupedJoinTest, GivesTheBytesOfTheDirectJoin) {
+  for (const QString& text : {QStringLiteral(";"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral(" \r "), QString()}) {
+    for (const bool failing_file : {false, true}) {
+      SCOPED_TRACE(text.toStdString() + (failing_file ? " with a failing file" : ""));
+      testing::Faults faults;
+      faults.file_name = QStringLiteral("13.csv");
+      faults.fail_at = failing_file ? 9 : -1;  // inside its second line
+      testing::FaultySystemCalls calls(faults);
+      const SeparatorChoice separator{SeparatorMode::kOther, text};
+      const std::string direct = Join(files_, JoinDirection::kHorizontal, separator);
+      const std::size_t direct_reports = host_.reports.size();
+      const std::string grouped = JoinGrouped(separator);
+
+      EXPECT_LT(max_open_, files_.size() / 4);
+      EXPECT_EQ(grouped, direct);
+      EXPECT_EQ(host_.reports.size(), direct_reports);
+      EXPECT_EQ(host_.reports.size(), failing_file ? 1u : 0u);
+      EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
+                QStringList{QStringLiteral("joined.csv")});
+    }
+  }
+}
+
+// A cancel while groups are joined ends the run and removes every temporary file.
+TEST_F(GroupedJoinTest, CancelInsideAGroupRemovesTheTemporaryFiles) {
+  tuning_.checkpoint_interval = {};
+  for (const int stop_after : {82, 83, 85}) {  // the entries take two checkpoints each
+    SCOPED_TRACE(stop_after);
+    checkpoints_before_stop_ = stop_after;
+    JoinGrouped(SeparatorChoice{});
+    EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
+    EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
 }
 
 }  // namespace
