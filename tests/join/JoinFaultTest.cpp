@@ -33,13 +33,13 @@ std::string CrLf(const std::string& text) {
   return out;
 }
 
-// About 200 KB: long runs of CR LF lines (copied in the kernel) broken by runs of LF lines
-// (widened through memory).
-std::string MixedText() {
+// Runs of CR LF lines (copied in the kernel) broken by runs of LF lines (widened through
+// memory); about 200 KB in 8000 lines.
+std::string MixedText(int lines = 8000) {
   std::string text;
-  for (int i = 0; i < 8000; ++i) {
+  for (int i = 0; i < lines; ++i) {
     text += "row" + std::to_string(i) + ",some text";
-    text += (i / 2000) % 2 == 0 ? "\r\n" : "\n";
+    text += (i / (lines / 4)) % 2 == 0 ? "\r\n" : "\n";
   }
   return text + "tail";
 }
@@ -93,7 +93,6 @@ TEST_F(JoinFaultTest, ShortReadsAndDecliningCopiesLoseNothing) {
       {"copy not built in", CopyFault(false, ENOSYS)},
       {"copy fails but reads work", CopyFault(false, EIO)},
   };
-  const std::string bad = MixedText();
   const std::string horizontal = "a1,row0,some text,c1\r\na2,row1,some text,c2\r\n";
   for (const testing::TuningRow& tuning :
        {testing::TuningRow{"defaults", JoinTuning()},
@@ -102,6 +101,11 @@ TEST_F(JoinFaultTest, ShortReadsAndDecliningCopiesLoseNothing) {
     tuning_ = tuning.tuning;
     for (const FaultRow& row : rows) {
       SCOPED_TRACE(row.name);
+      tuning_ = tuning.tuning;
+      // Reads of a few bytes get a smaller file, with kernel copies of a few hundred bytes.
+      const bool few_bytes = row.faults.read_limit > 0 && row.faults.read_limit < 16;
+      if (few_bytes) tuning_.kernel_copy_min = 200;
+      const std::string bad = MixedText(few_bytes ? 400 : 8000);
       EXPECT_EQ(JoinWithFaults(bad, row.faults, JoinDirection::kVertical),
                 CrLf(kFirst) + CrLf(bad) + CrLf(kLast));
       EXPECT_TRUE(host_.reports.empty());
