@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 
 #include "fs/Paths.h"
+#include "join/SystemCalls.h"
 
 namespace calvenor {
 
@@ -30,31 +30,28 @@ std::size_t OpenDescriptors() {
 }
 
 // Temporary files of a grouped join, removed when the join ends however it ends. Each is
-// created empty and closed; the join opens it by name when it needs it.
+// created exclusively and written at once; the join opens it again by name to read it.
 class TemporaryFiles {
  public:
   explicit TemporaryFiles(QString folder) : folder_(std::move(folder)) {}
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
-    for (const QByteArray& path : paths_) ::unlink(path.constData());
+    for (const QString& path : paths_) Sys().unlink(NativePath(path).constData());
   }
 
-  QString Create() {
-    QByteArray path = NativePath(folder_ + QStringLiteral("/.joined-XXXXXX"));
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      throw OutputFailure(QStringLiteral("Cannot create a temporary file in ") + folder_ +
-                          QStringLiteral(": ") + ErrnoText(errno));
-    }
-    ::close(fd);
+  // A new temporary file, open for writing; its path goes to `path`.
+  FileHandle Create(QString& path) {
+    FileHandle file =
+        CreateUniqueFile(folder_ + QStringLiteral("/.joined-"),
+                         QStringLiteral("a temporary file in ") + folder_, path);
     paths_.push_back(path);
-    return QFile::decodeName(path);
+    return file;
   }
 
  private:
   QString folder_;
-  std::vector<QByteArray> paths_;
+  std::vector<QString> paths_;
 };
 
 }  // namespace
@@ -148,8 +145,7 @@ bool HorizontalJoin::Run() {
         QString temporary;
         OutputWriter partial(tuning_.flush_size);
         if (!procedure_.Step(198, [&] {
-              temporary = temporaries.Create();
-              partial.Open(temporary, FileHandle::Mode::kCreate);
+              partial.Open(temporaries.Create(temporary));
             })) {
           return false;
         }

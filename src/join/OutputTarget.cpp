@@ -32,6 +32,18 @@ bool IsFolder(const QString& path) {
 
 }  // namespace
 
+FileHandle CreateUniqueFile(const QString& stem, const QString& shown_path, QString& created) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const QString candidate = stem + RandomSuffix();
+    FileHandle file = FileHandle::CreateNew(candidate, shown_path);
+    if (!file.IsOpen()) continue;  // another file took the name first
+    created = candidate;
+    return file;
+  }
+  throw OutputFailure(QStringLiteral("Cannot create ") + shown_path + QStringLiteral(": ") +
+                      ErrnoText(EEXIST));
+}
+
 OutputTarget OutputTarget::File(QString path) { return OutputTarget(std::move(path), -1); }
 
 OutputTarget OutputTarget::Stream(int fd, QString name) { return OutputTarget(std::move(name), fd); }
@@ -57,16 +69,9 @@ FileHandle OutputTarget::Open() {
   }
   const QFileInfo info(path_);
   const QString stem = info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const QString candidate = stem + RandomSuffix();
-    FileHandle file = FileHandle::CreateNew(candidate, path_);
-    if (!file.IsOpen()) continue;  // another file took the name first
-    temporary_ = candidate;
-    file.SetFailureNote(KeptNote());
-    return file;
-  }
-  throw OutputFailure(QStringLiteral("Cannot create ") + path_ + QStringLiteral(": ") +
-                      ErrnoText(EEXIST));
+  FileHandle file = CreateUniqueFile(stem, path_, temporary_);
+  file.SetFailureNote(KeptNote());
+  return file;
 }
 
 void OutputTarget::Commit() {

@@ -6,6 +6,11 @@
 
 namespace calvenor {
 
+// Creates a new file named `stem` followed by a random suffix, exclusively (see
+// FileHandle::CreateNew), and stores its path in `created`. Failures throw OutputFailure naming
+// `shown_path`.
+FileHandle CreateUniqueFile(const QString& stem, const QString& shown_path, QString& created);
+
 // Where a join's result goes, and how it is put in place.
 //
 // A file is written under a new temporary name in its own folder and renamed over its path

@@ -9,8 +9,8 @@ void OutputWriter::Open(OutputTarget& target) {
   buffer_.reserve(flush_size_ + (flush_size_ >> 2));
 }
 
-void OutputWriter::Open(const QString& path, FileHandle::Mode mode) {
-  file_ = FileHandle::Open(path, mode);
+void OutputWriter::Open(FileHandle file) {
+  file_ = std::move(file);
   buffer_.reserve(flush_size_ + (flush_size_ >> 2));
 }
 

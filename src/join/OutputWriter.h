@@ -20,8 +20,8 @@ class OutputWriter {
 
   // Opens the target's file; text already in the buffer is written to it first.
   void Open(OutputTarget& target);
-  // Opens a file of the join's own (a temporary file of a grouped join).
-  void Open(const QString& path, FileHandle::Mode mode);
+  // Writes to a file the join has opened itself (a temporary file of a grouped join).
+  void Open(FileHandle file);
   bool IsOpen() const { return file_.IsOpen(); }
   const FileHandle& file() const { return file_; }
   std::size_t flush_size() const { return flush_size_; }
