@@ -1,6 +1,7 @@
 #include "join/FileHandle.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,10 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+constexpr int kWaitCheckMs = 100;
+
+thread_local StreamWaitCheck* current_wait_check = nullptr;
+thread_local const std::function<void()>* current_check = nullptr;
 
 // The GNU form of strerror_r: it returns the text, in `buffer` or in static storage.
 [[maybe_unused]] const char* ReasonText(char* result, const char*) { return result; }
@@ -26,6 +31,17 @@ constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 }
 
 }  // namespace
+
+StreamWaitCheck::StreamWaitCheck(std::function<void()> check)
+    : check_(std::move(check)), previous_(current_wait_check) {
+  current_wait_check = this;
+  current_check = &check_;
+}
+
+StreamWaitCheck::~StreamWaitCheck() {
+  current_wait_check = previous_;
+  current_check = previous_ != nullptr ? &previous_->check_ : nullptr;
+}
 
 QString ErrnoText(int error) {
   char buffer[256] = {};
@@ -75,7 +91,15 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
   if (fd < 0) FileHandle(-1, path, output).Fail(doing, error);
   FileHandle handle(fd, path, output);
   handle.TakeStatus(doing);
-  if (flags & O_NONBLOCK) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (flags & O_NONBLOCK) {
+    // A stream of our own stays non-blocking: a read that finds nothing yet waits in poll,
+    // where a cancel can be honoured; a regular file reads as usual.
+    if (handle.seekable_) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } else {
+      handle.nonblocking_ = true;
+    }
+  }
   return handle;
 }
 
@@ -112,6 +136,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     path_ = std::move(other.path_);
     output_ = other.output_;
     seekable_ = other.seekable_;
+    nonblocking_ = other.nonblocking_;
     size_at_open_ = other.size_at_open_;
     device_ = other.device_;
     inode_ = other.inode_;
@@ -151,13 +176,28 @@ std::size_t FileHandle::Read(char* buffer, std::size_t size) {
     position_ += static_cast<std::int64_t>(count);
     return count;
   }
+  // A blocking stream (standard input) is read once poll says it will not block.
+  if (!seekable_ && !nonblocking_) AwaitInput();
   for (;;) {
     const ssize_t got = Sys().read(fd_, buffer, size);
     if (got >= 0) {
       position_ += got;
       return static_cast<std::size_t>(got);
     }
-    if (errno != EINTR) Fail("Cannot read", errno);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AwaitInput();
+    } else if (errno != EINTR) {
+      Fail("Cannot read", errno);
+    }
+  }
+}
+
+void FileHandle::AwaitInput() const {
+  for (;;) {
+    struct pollfd wait {fd_, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, kWaitCheckMs);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
+    if (current_check != nullptr) (*current_check)();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,11 +77,14 @@ class FileHandle {
   // Records what fstat tells of a freshly opened descriptor; fails with `doing` for a folder.
   void TakeStatus(const char* doing);
   [[noreturn]] void Fail(const char* doing, int error) const;
+  // Waits until a stream has something to read (or has ended), passing the wait checks.
+  void AwaitInput() const;
 
   int fd_ = -1;
   QString path_;
   bool output_ = false;  // failures of an output throw OutputFailure
   bool seekable_ = true;
+  bool nonblocking_ = false;  // a stream of our own, read without blocking
   std::int64_t size_at_open_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
@@ -90,6 +94,21 @@ class FileHandle {
   std::string held_;           // bytes of a stream read ahead, handed out before new ones
   std::vector<char> copy_buffer_;
   QString failure_note_;
+};
+
+// While it lives, a read that waits for a stream (a pipe whose writer is slow) runs `check`
+// about every 100 ms on this thread, so that a cancel is honoured while nothing arrives; the
+// check may throw. Nested checks replace each other for their lifetime.
+class StreamWaitCheck {
+ public:
+  explicit StreamWaitCheck(std::function<void()> check);
+  ~StreamWaitCheck();
+  StreamWaitCheck(const StreamWaitCheck&) = delete;
+  StreamWaitCheck& operator=(const StreamWaitCheck&) = delete;
+
+ private:
+  std::function<void()> check_;
+  StreamWaitCheck* previous_;
 };
 
 // The reason text of an errno value; safe on any thread.

@@ -130,6 +130,8 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   }
 
   bool output_ok = true;
+  // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
+  const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { host.SetBusy(true); });

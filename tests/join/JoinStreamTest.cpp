@@ -215,5 +215,37 @@ TEST_F(JoinStreamTest, ChosenOutputFileIsReplacedOrRefused) {
   }
 }
 
+// A stream whose writer sends nothing does not hold a cancel up: the join waits in steps
+// that pass checkpoints.
+TEST_F(JoinStreamTest, CancelIsHonouredWhileAStreamSendsNothing) {
+  const QString fifo = fixture_.Path(QStringLiteral("silent"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    const int keeper = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    ::dup2(input[0], STDIN_FILENO);
+    ::close(input[0]);
+    for (const QString& entry : {fifo, QStringLiteral("-")}) {
+      SCOPED_TRACE(entry.toStdString());
+      host_ = testing::FakeJoinHost();
+      host_.direction = direction;
+      host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+      host_.entries = {entry};
+      host_.checkpoints_before_stop = 8;
+      result_ = command_.StartJoining(host_);
+      EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
+    }
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    ::close(input[1]);
+    ::close(writer);
+    ::close(keeper);
+  }
+}
+
 }  // namespace
 }  // namespace calvenor
