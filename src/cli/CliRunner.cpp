@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/CliHost.h"
-#include "fs/AddFiles.h"
+#include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
 #include "join/JoinCommand.h"
@@ -149,7 +149,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     host.SetOutput(output);
   }
   JoinCommand command;
-  const JoinResult result = command.StartJoining(host);
+  const JoinResult result = command.StartJoining(host, host);
   switch (result.outcome) {
     case JoinOutcome::kDone:
       return result.failures == 0 && walk_host.reports() == 0 ? kExitJoined : kExitFailures;

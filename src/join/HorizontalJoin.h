@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
 #include "join/LineReader.h"
@@ -23,7 +24,7 @@ namespace calvenor {
 // (a line feed included). A file that fails while it is read adds nothing from that row on.
 class HorizontalJoin {
  public:
-  HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files,
+  HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure, TextFiles& text_files,
                  OutputTarget& target, const JoinTuning& tuning);
 
   // Reads every entry, then writes the rows in the class of the last file read. Returns false
@@ -48,7 +49,8 @@ class HorizontalJoin {
   std::int64_t Merge(std::vector<Input>& inputs, OutputWriter& output, OutputTarget* target);
   void RefreshSeparator();
 
-  JoinHost& host_;
+  JoinSource& source_;
+  JoinSink& sink_;
   Procedure& procedure_;
   TextFiles& text_files_;
   OutputTarget& target_;

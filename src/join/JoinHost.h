@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
 
 namespace calvenor {
 
@@ -29,11 +29,12 @@ struct OutputChoice {
   QString stream_name = QStringLiteral("standard output");  // stands for the stream in messages
 };
 
-// Everything the join command needs from its front end. The engine calls it from the thread
-// that runs the join; a window's implementation marshals to its own thread. Reads are live:
-// the list may grow and the separator may change while a join runs.
-class JoinHost : public TaskHost {
+// What a join reads from its front end. The engine calls it from the thread that runs the join;
+// the window answers from copies it keeps current, so a read never waits for the window. Reads
+// are live: the list may grow and the separator may change while a join runs.
+class JoinSource {
  public:
+  virtual ~JoinSource() = default;
   virtual int EntryCount() = 0;
   // Entry `index`, 1 to EntryCount().
   virtual QString EntryText(int index) = 0;
@@ -42,6 +43,12 @@ class JoinHost : public TaskHost {
   virtual QString OutputFolderText() = 0;
   // Where the result goes; the window keeps the default, joined.csv in OutputFolderText().
   virtual OutputChoice Output() { return OutputChoice(); }
+};
+
+// What a join tells its front end, from the thread that runs the join: failures and
+// checkpoints (as any task), the busy state, progress and messages.
+class JoinSink : public TaskHost {
+ public:
   // The busy state (the window's busy pointer) from the start of the work to its end.
   virtual void SetBusy(bool busy) = 0;
   // 0 to 100, not rounded.
@@ -50,5 +57,8 @@ class JoinHost : public TaskHost {
   // A plain message with an OK button; returns once dismissed.
   virtual void ShowMessage(const QString& text) = 0;
 };
+
+// A front end that is both the source and the sink of its joins.
+class JoinHost : public JoinSource, public JoinSink {};
 
 }  // namespace calvenor

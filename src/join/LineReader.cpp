@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "join/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
 

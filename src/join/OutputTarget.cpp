@@ -7,8 +7,9 @@
 #include <cerrno>
 
 #include "fs/Paths.h"
-#include "join/ErrorReport.h"
-#include "join/SystemCalls.h"
+#include "base/Failures.h"
+#include "base/NativePath.h"
+#include "base/SystemCalls.h"
 
 namespace calvenor {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace calvenor {
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "base/Failures.h"
+
 namespace calvenor {
 
 void OutputWriter::Open(OutputTarget& target) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 #include "join/OutputTarget.h"
 
 namespace calvenor {

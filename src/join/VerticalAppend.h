@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
@@ -19,7 +20,7 @@ namespace calvenor {
 // lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinHost& host, OutputTarget& target, const JoinTuning& tuning);
+  VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning);
 
   // Appends `source`, entry `index` of the list; the first call creates the output. Failures
   // are reported inside: an unreadable source is skipped; a source that fails or is cut short
@@ -31,6 +32,8 @@ class VerticalAppend {
   // Closes the output after a cancel, keeping what was written.
   void Abandon() noexcept { output_.CloseQuietly(); }
   bool output_failed() const { return output_failed_; }
+  // Failures reported so far.
+  int failures() const { return procedure_.failures(); }
 
  private:
   void CopyBytes(SniffedFile& source, Procedure& procedure);
@@ -42,7 +45,9 @@ class VerticalAppend {
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
-  JoinHost& host_;
+  JoinSink& sink_;
+  // Every step of the append reports with its own tag.
+  Procedure procedure_;
   OutputTarget& target_;
   JoinTuning tuning_;
   OutputWriter output_;

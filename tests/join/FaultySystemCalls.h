@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "join/SystemCalls.h"
+#include "base/SystemCalls.h"
 
 namespace calvenor::testing {
 

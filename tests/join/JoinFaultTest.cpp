@@ -228,7 +228,7 @@ TEST_F(JoinFaultTest, CancelIsHonouredInsideOneLongLine) {
       // The run's own checkpoints before the reading are at most a handful.
       host_.checkpoints_before_stop = 12;
       command_.SetTuning(tuning_);
-      result_ = command_.StartJoining(host_);
+      result_ = command_.StartJoining(host_, host_);
       EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
       EXPECT_TRUE(host_.reports.empty());
       EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -246,7 +246,7 @@ TEST_F(JoinFaultTest, LinkToTheOldOutputIsReadBeforeItIsReplaced) {
   const QString previous = fixture_.Path(QStringLiteral("prev.csv"));
   ASSERT_TRUE(QFile::link(Output(), previous));
   host_.entries = {previous, fixture_.Write(QStringLiteral("a.csv"), "this month\n")};
-  result_ = command_.StartJoining(host_);
+  result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
   EXPECT_TRUE(host_.reports.empty());
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("last month\r\nthis month\r\n"));
@@ -271,7 +271,7 @@ TEST_F(JoinFaultTest, OldOutputThatIsALinkOrAPipeIsReplacedNotFollowed) {
     Faults faults;
     faults.refuse_unlink_name = QStringLiteral("joined.csv");
     FaultySystemCalls calls(faults);
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
     EXPECT_TRUE(host_.reports.empty());
     EXPECT_FALSE(QFileInfo(Output()).isSymLink());
@@ -306,7 +306,7 @@ TEST_F(JoinFaultTest, OutputFailureLeavesTheOldOutputUntouched) {
       faults.rename_error = rename_fails ? EACCES : 0;
       {
         FaultySystemCalls calls(faults);
-        result_ = command_.StartJoining(host_);
+        result_ = command_.StartJoining(host_, host_);
       }
       setrlimit(RLIMIT_FSIZE, &saved);
       std::signal(SIGXFSZ, previous_handler);
@@ -368,9 +368,9 @@ TEST_F(JoinFaultTest, TwoJoinsIntoOneFolderLeaveOneWholeOutput) {
   };
   JoinCommand first_command, second_command;
   JoinResult first_result, second_result;
-  std::thread first_thread([&] { first_result = first_command.StartJoining(first); });
+  std::thread first_thread([&] { first_result = first_command.StartJoining(first, first); });
   std::thread second_thread([&] {
-    second_result = second_command.StartJoining(second);
+    second_result = second_command.StartJoining(second, second);
     reach(3);
   });
   first_thread.join();

@@ -58,7 +58,7 @@ class JoinFixture : public ::testing::Test {
       host_.entries.append(
           fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
     }
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     return Fixture::Read(Output()).toStdString();
   }
   QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }

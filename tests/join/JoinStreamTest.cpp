@@ -52,7 +52,7 @@ class JoinStreamTest : public testing::JoinFixture {
                      fixture_.Write(QStringLiteral("b.csv"), "b1\r\nb2\r\nb3")};
     command_.SetTuning(tuning_);
     std::thread feeder = WriteAndClose(writer, bytes);
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     feeder.join();
     return Fixture::Read(Output()).toStdString();
   }
@@ -126,7 +126,7 @@ TEST_F(JoinStreamTest, NamedPipeWithoutWriterIsEmpty) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
   host_.entries = {fifo, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
-  result_ = command_.StartJoining(host_);
+  result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
   EXPECT_TRUE(host_.reports.empty());
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
@@ -156,7 +156,7 @@ TEST_F(JoinStreamTest, StandardOutputGetsTheJoinAndAClosedReaderStopsIt) {
     host_.output.stream_fd = out[1];
     std::string streamed;
     std::thread reader = ReadAll(out[0], streamed);
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     ::close(out[1]);
     reader.join();
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
@@ -169,7 +169,7 @@ TEST_F(JoinStreamTest, StandardOutputGetsTheJoinAndAClosedReaderStopsIt) {
     host_.direction = direction;
     host_.entries = entries;
     host_.output.stream_fd = out[1];
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     ::close(out[1]);
     EXPECT_EQ(result_.outcome, JoinOutcome::kOutputClosed);
     EXPECT_TRUE(host_.reports.empty());
@@ -208,7 +208,7 @@ TEST_F(JoinStreamTest, ChosenOutputFileIsReplacedOrRefused) {
     host_.entries = c.entries;
     host_.folder = fixture_.Path(QStringLiteral("no such folder"));  // not used
     host_.output.file = c.file;
-    command_.StartJoining(host_);
+    command_.StartJoining(host_, host_);
     EXPECT_EQ(host_.messages, std::vector<QString>{c.message});
     const bool done = c.message == QStringLiteral("Done.");
     EXPECT_EQ(Fixture::Read(chosen), QByteArray(done ? "a\r\n" : "old"));
@@ -236,7 +236,7 @@ TEST_F(JoinStreamTest, CancelIsHonouredWhileAStreamSendsNothing) {
       host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
       host_.entries = {entry};
       host_.checkpoints_before_stop = 8;
-      result_ = command_.StartJoining(host_);
+      result_ = command_.StartJoining(host_, host_);
       EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
     }
     ::dup2(saved_stdin, STDIN_FILENO);

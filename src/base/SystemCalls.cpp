@@ -1,4 +1,4 @@
-#include "join/SystemCalls.h"
+#include "base/SystemCalls.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "fs/Paths.h"
-#include "join/ErrorReport.h"
-#include "join/SystemCalls.h"
+#include "base/Failures.h"
+#include "base/NativePath.h"
+#include "base/SystemCalls.h"
 
 namespace calvenor {
 
