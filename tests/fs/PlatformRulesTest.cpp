@@ -74,6 +74,7 @@ TEST(Wildcard, MatchesNamesIgnoringCase) {
       {"star backtracks and fails", "*a*b.csv", "xxbxxa.csv", false},
       {"non-Latin case folding", "*.ÄÖ", "x.äö", true},
       {"pattern with a separator matches no name", "*../etc", "passwd", false},
+      {"the pattern's star stays a wildcard against a star in the name", "*?", "*a*", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
