@@ -13,13 +13,6 @@ std::atomic<bool> stop_requested{false};
 constexpr int kBarWidth = 30;
 constexpr auto kDrawInterval = std::chrono::milliseconds(100);
 
-// Plain text for a terminal: the report's lone CRs become line breaks.
-QString PlainText(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 }  // namespace
 
 CliHost::CliHost(QStringList entries, JoinDirection direction, SeparatorChoice separator,
@@ -77,14 +70,14 @@ void CliHost::ClearBar() {
 
 void CliHost::ShowMessage(const QString& text) {
   ClearBar();
-  std::fprintf(err_, "%s\n", PlainText(text).toLocal8Bit().constData());
+  std::fprintf(err_, "%s\n", PlainLineBreaks(text).toLocal8Bit().constData());
   std::fflush(err_);
 }
 
 void CliHost::ReportError(const ErrorReport& report) {
   ClearBar();
   std::fprintf(err_, "%s:\n%s\n", kErrorReportTitle,
-               PlainText(ErrorReportText(report)).toLocal8Bit().constData());
+               PlainLineBreaks(ErrorReportText(report)).toLocal8Bit().constData());
   std::fflush(err_);
 }
 

@@ -40,7 +40,6 @@ class JoinCommand {
   JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
   bool JoinRunning() const { return join_running_.load(); }
-  TextFiles& text_files() { return text_files_; }
   // The sizes and pacing the engine works with (tests set small ones); set only while no join
   // runs.
   void SetTuning(const JoinTuning& tuning) { tuning_ = tuning; }

@@ -18,7 +18,8 @@ class OutputWriter {
   explicit OutputWriter(std::size_t flush_size = kDefaultFlushSize)
       : flush_size_(std::max<std::size_t>(flush_size, 1)) {}
 
-  // Opens the target's file; text already in the buffer is written to it first.
+  // Opens the target's file. Text already in the buffer stays there and is written with the
+  // next flush.
   void Open(OutputTarget& target);
   // Writes to a file the join has opened itself (a temporary file of a grouped join).
   void Open(FileHandle file);
