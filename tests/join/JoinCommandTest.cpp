@@ -339,15 +339,10 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(big)),
                      fixture_.Write(QStringLiteral("b.csv"), QByteArray::fromStdString(big))};
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 1 << 20;
-    setrlimit(RLIMIT_FSIZE, &small);
-    result_ = command_.StartJoining(host_, host_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous_handler);
+    {
+      const testing::FileSizeLimit full_disk(1 << 20);
+      result_ = command_.StartJoining(host_, host_);
+    }
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
     ASSERT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("joined.csv")));

@@ -210,12 +210,7 @@ TEST_F(JoinFaultTest, CancelIsHonouredInsideOneLongLine) {
   tuning_ = Tuned(0, 64 << 10, 8 << 20, 64 << 10);
   tuning_.checkpoint_interval = {};
   // Should a cancel be missed, the output stops at this size instead of filling the disk.
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit limit = saved;
-  limit.rlim_cur = 64 << 20;
-  setrlimit(RLIMIT_FSIZE, &limit);
+  const testing::FileSizeLimit guard(64 << 20);
   const QString long_line =
       fixture_.Write(QStringLiteral("long.csv"), QByteArray(8 << 20, 'x') + "\nend\n");
   for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
@@ -234,8 +229,6 @@ TEST_F(JoinFaultTest, CancelIsHonouredInsideOneLongLine) {
       EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous_handler);
 }
 
 // The old output stays as it was until the new one is complete, so a link to it under another
@@ -296,20 +289,13 @@ TEST_F(JoinFaultTest, OutputFailureLeavesTheOldOutputUntouched) {
       host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
       fixture_.Write(QStringLiteral("out/joined.csv"), "old\n");
       host_.entries = {fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(big))};
-      const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit saved {};
-      getrlimit(RLIMIT_FSIZE, &saved);
-      struct rlimit small = saved;
-      if (!rename_fails) small.rlim_cur = 1 << 20;
-      setrlimit(RLIMIT_FSIZE, &small);
       Faults faults;
       faults.rename_error = rename_fails ? EACCES : 0;
       {
+        const testing::FileSizeLimit full_disk(rename_fails ? RLIM_INFINITY : 1 << 20);
         FaultySystemCalls calls(faults);
         result_ = command_.StartJoining(host_, host_);
       }
-      setrlimit(RLIMIT_FSIZE, &saved);
-      std::signal(SIGXFSZ, previous_handler);
       EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
       ASSERT_EQ(host_.reports.size(), 1u);
       EXPECT_EQ(host_.reports[0].step, rename_fails ? 118 : direction == JoinDirection::kVertical
