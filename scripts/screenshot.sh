@@ -1,35 +1,60 @@
 #!/usr/bin/env bash
 # Starts the real Calvenor window on a virtual screen and saves a picture of it.
-# Usage: scripts/screenshot.sh [output.png]   (default docs/screenshot.png)
-# The window runs with a settings store of its own in a temporary folder, never the user's.
+# Usage: scripts/screenshot.sh [--scrolled] [output.png] [program]
+#   output.png  default docs/screenshot.png (docs/screenshot-scrolled.png with --scrolled)
+#   --scrolled  40 more files added with "Add All" from the keyboard and the list scrolled to
+#               its end with the End key, to show the skin's scroll bar
+#   program     the window to show, default build/release/bin/calvenor; the README's picture
+#               is taken from the installed copy, /usr/bin/calvenor
+# The window runs with a settings store of its own in a temporary folder, never the user's, and
+# with the neutral home folder /tmp/demo (made for the picture), which it offers as the output
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/screenshot.png}
+scrolled=false
+if [[ ${1:-} == --scrolled ]]; then
+  scrolled=true
+  shift
+fi
+if $scrolled; then out=${1:-docs/screenshot-scrolled.png}; else out=${1:-docs/screenshot.png}; fi
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)
 command -v xdpyinfo >/dev/null || need+=(x11-utils)
 command -v xdotool >/dev/null || need+=(xdotool)
+# Keys reach dialogs reliably only with a window manager to give them the focus.
+$scrolled && ! command -v openbox >/dev/null && need+=(openbox)
 if ((${#need[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y --no-install-recommends "${need[@]}"
 fi
 
-app=build/release/bin/calvenor
-[[ -x $app ]] || { bash scripts/deps.sh && bash scripts/build.sh release; }
+app=${2:-build/release/bin/calvenor}
+if [[ ! -x $app && $app == build/release/bin/calvenor ]]; then
+  bash scripts/deps.sh && bash scripts/build.sh release
+fi
+[[ -x $app ]] || { echo "No program at $app." >&2; exit 1; }
 
+demo=/tmp/demo
+[[ ! -e $demo ]] || { echo "$demo exists already; move it away first." >&2; exit 1; }
+mkdir "$demo"
 work=$(mktemp -d)
-trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work" "$demo"' EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x700x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+if $scrolled; then
+  DISPLAY=$display openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  sleep 1
+fi
 
-mkdir -p "$work/config" "$work/desktop"
-DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop \
+mkdir -p "$work/config"
+DISPLAY=$display XDG_CONFIG_HOME=$work/config HOME=$demo \
   QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 export DISPLAY=$display
@@ -50,7 +75,28 @@ for question in $(xdotool search --onlyvisible --name '^Calvenor$'); do
   xdotool windowfocus --sync "$question" key Escape
 done
 sleep 0.5
-xdotool mousemove --window "$window" 150 100
+if $scrolled; then
+  mkdir -p "$work/exports"
+  for i in $(seq -w 1 40); do printf 'month,total\r\n%s,%s00\r\n' "$i" "$i" >"$work/exports/part$i.csv"; done
+  xdotool windowactivate --sync "$window"
+  # Ctrl+Shift+O is "Add All CSV File(s) In Folder": Enter takes the extension "csv", the
+  # folder is typed into the browser. Focus returns to "Load Sample/Example Files"; four
+  # Shift+Tabs lead back to the list, where End scrolls down.
+  xdotool key ctrl+shift+o
+  sleep 1
+  xdotool key Return
+  sleep 1.5
+  xdotool type --delay 20 "$work/exports"
+  xdotool key Return
+  sleep 1.5
+  xdotool windowactivate --sync "$window" key --delay 100 shift+Tab shift+Tab shift+Tab \
+    shift+Tab End
+  sleep 0.5
+  # The pointer rests on the frame, away from the list's hover shading.
+  xdotool mousemove --window "$window" 400 300
+else
+  xdotool mousemove --window "$window" 150 100
+fi
 sleep 0.5
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"

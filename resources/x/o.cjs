@@ -167,19 +167,94 @@ QProgressBar::chunk {
     border-radius: 4px;
 }
 
-QScrollBar:vertical, QScrollBar:horizontal {
+/*
+ * Scroll bars: an arrow button at each end and the handle on the track between them. The
+ * bar's margin keeps the track clear of the buttons, so the handle never covers an arrow and
+ * can be grabbed along its whole length.
+ */
+QScrollBar:vertical {
     background-color: #f1f3f6;
     border: none;
+    width: 15px;
+    margin: 15px 0 15px 0;
 }
 
-QScrollBar::handle:vertical, QScrollBar::handle:horizontal {
+QScrollBar:horizontal {
+    background-color: #f1f3f6;
+    border: none;
+    height: 15px;
+    margin: 0 15px 0 15px;
+}
+
+QScrollBar::handle:vertical {
     background-color: #c3ccd6;
     border-radius: 3px;
     min-height: 20px;
-    min-width: 20px;
-    margin: 2px;
+    margin: 0px 3px;
 }
 
-QScrollBar::handle:hover {
+QScrollBar::handle:horizontal {
+    background-color: #c3ccd6;
+    border-radius: 3px;
+    min-width: 20px;
+    margin: 3px 0px;
+}
+
+QScrollBar::handle:hover, QScrollBar::handle:pressed {
     background-color: #9fb0c3;
+}
+
+QScrollBar::sub-line, QScrollBar::add-line {
+    background-color: #e4e9ef;
+    border: 1px solid #d3d9e0;
+    subcontrol-origin: margin;
+}
+
+QScrollBar::sub-line:hover, QScrollBar::add-line:hover {
+    background-color: #dce8f7;
+}
+
+QScrollBar::sub-line:pressed, QScrollBar::add-line:pressed {
+    background-color: #c8daf1;
+}
+
+QScrollBar::sub-line:vertical {
+    height: 13px;
+    subcontrol-position: top;
+}
+
+QScrollBar::add-line:vertical {
+    height: 13px;
+    subcontrol-position: bottom;
+}
+
+QScrollBar::sub-line:horizontal {
+    width: 13px;
+    subcontrol-position: left;
+}
+
+QScrollBar::add-line:horizontal {
+    width: 13px;
+    subcontrol-position: right;
+}
+
+QScrollBar::add-page, QScrollBar::sub-page {
+    background: none;
+}
+
+/* The arrows, drawn by scripts/draw_skin_arrows.py; "skin:" is the folder of this file. */
+QScrollBar::up-arrow:vertical {
+    image: url(skin:up.png);
+}
+
+QScrollBar::down-arrow:vertical {
+    image: url(skin:down.png);
+}
+
+QScrollBar::left-arrow:horizontal {
+    image: url(skin:left.png);
+}
+
+QScrollBar::right-arrow:horizontal {
+    image: url(skin:right.png);
 }

@@ -4,6 +4,6 @@
 
 namespace calvenor {
 
-void DesktopShell::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool DesktopShell::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 }  // namespace calvenor

@@ -86,15 +86,23 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QTreeView::mouseDoubleClickEvent(event);
   emit RemoveRequested();
+  ScrollToCurrent();
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete) {
     emit RemoveRequested();
     event->accept();
-    return;
+  } else {
+    QTreeView::keyPressEvent(event);
   }
-  QTreeView::keyPressEvent(event);
+  // The view's own scrolling is off (a mouse drag must not scroll it), so the entry that a key
+  // made current is brought into view here.
+  ScrollToCurrent();
+}
+
+void FileListView::ScrollToCurrent() {
+  if (currentIndex().isValid()) scrollTo(currentIndex());
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,7 +9,8 @@ namespace calvenor {
 
 // The list control that shows the file list: one column, single selection, no editing in
 // place. It turns the user's mouse, keyboard and drop actions into signals for the window and
-// offers the window's commands the operations of a ListControl.
+// offers the window's commands the operations of a ListControl. The arrow keys, Page Up, Page
+// Down, Home and End move the current entry and keep it in view.
 class FileListView : public QTreeView, public ListControl {
   Q_OBJECT
 
@@ -46,6 +47,9 @@ class FileListView : public QTreeView, public ListControl {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+
+ private:
+  void ScrollToCurrent();
 };
 
 }  // namespace calvenor

@@ -1,10 +1,12 @@
 #include "app/QtDialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
-#include <QMessageBox>
+#include <QSpacerItem>
 
 #include "base/ErrorReport.h"
 
@@ -14,14 +16,13 @@ QtDialogs::QtDialogs(QWidget* owner, std::function<QString()> title)
     : owner_(owner), title_(std::move(title)) {}
 
 void QtDialogs::Message(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title_(), PlainLineBreaks(text), QMessageBox::Ok, owner_);
-  box.exec();
+  MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Ok, owner_)->exec();
 }
 
 bool QtDialogs::Question(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title_(), PlainLineBreaks(text),
-                  QMessageBox::Yes | QMessageBox::No, owner_);
-  return box.exec() == QMessageBox::Yes;
+  return MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Yes | QMessageBox::No,
+                        owner_)
+             ->exec() == QMessageBox::Yes;
 }
 
 QString QtDialogs::InputBox(const QString& prompt, const QString& initial_text) {
@@ -45,9 +46,34 @@ QString QtDialogs::BrowseForFolder(const QString& prompt, const QString& preset)
 }
 
 void QtDialogs::ErrorBox(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportTitle),
-                  PlainLineBreaks(text), QMessageBox::Ok, owner_);
-  box.exec();
+  MakeMessageBox(QMessageBox::Warning, QString::fromLatin1(kErrorReportTitle), text,
+                 QMessageBox::Ok, owner_)
+      ->exec();
+}
+
+int MessageBoxMinimumWidth(const QString& title) {
+  // Window managers draw titles in a bold font of about the application's size.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + kTitleBarRoom;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& title,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons, QWidget* owner) {
+  // A window that is not on the screen yet (a report during start-up) would place the box over
+  // its own unplaced frame in a corner; without it the box opens in the middle of the screen.
+  QWidget* parent = owner != nullptr && owner->window()->isVisible() ? owner : nullptr;
+  auto box = std::make_unique<QMessageBox>(icon, title, PlainLineBreaks(text), buttons, parent);
+  if (parent == nullptr && owner != nullptr) box->setWindowIcon(owner->window()->windowIcon());
+  // A message box sizes itself to its text alone; a short text ("Done.") would leave no room
+  // for the title bar to show the title. An invisible row as wide as the title widens it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(title), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return box;
 }
 
 OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths) {

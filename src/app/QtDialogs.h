@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "app/AppDialogs.h"
 
@@ -25,6 +27,19 @@ class QtDialogs : public AppDialogs {
   QPointer<QWidget> owner_;
   std::function<QString()> title_;
 };
+
+// Room beside a title for the title bar's icon, buttons and margins, in pixels.
+inline constexpr int kTitleBarRoom = 160;
+
+// How wide a message box must be for a window manager to show `title` in full.
+int MessageBoxMinimumWidth(const QString& title);
+
+// A message box as every box of the program is shown: its text's line breaks drawn, at least
+// MessageBoxMinimumWidth(title) wide, modal to `owner` when that window is on the screen and
+// in the middle of the screen when it is not yet.
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& title,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons, QWidget* owner);
 
 // How long the file-open dialog's answer may grow: a longer selection is refused as too many.
 inline constexpr int kOpenFilesCapacity = 30000;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSettings>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -10,7 +11,9 @@ namespace calvenor {
 
 // The per-user store of the user's choices: QSettings in the platform's native format under
 // the organisation "Velmora" and the application "Calvenor". Every write is on disk before it
-// returns; every read sees what another running copy wrote before it.
+// returns; every read sees what another running copy wrote before it. Failures are told as
+// they happen: a write that did not reach the disk throws and leaves the old value in place,
+// and a damaged file is reported by the first read that meets it, once.
 class SettingsStore : public Settings {
  public:
   // The user's own store.
@@ -18,15 +21,24 @@ class SettingsStore : public Settings {
   // A store kept in the file `path`, for tests.
   explicit SettingsStore(const QString& path);
 
+  // Throws StepFailure, once per store, when the file holds text that cannot be read; the
+  // readable settings are used from then on.
   QString Read(const QString& key, const QString& default_value) override;
-  // Throws StepFailure when the store cannot be written.
+  // Throws StepFailure when the value could not be written; reads then give the value it
+  // replaced.
   void Write(const QString& key, const QString& value) override;
 
   QString FileName() const;
 
  private:
+  // Replaces a QSettings that holds an earlier error with a fresh one, noting a damaged file.
+  void StartClean();
+
   std::mutex mutex_;
+  std::function<std::unique_ptr<QSettings>()> make_;
   std::unique_ptr<QSettings> settings_;
+  bool damage_found_ = false;
+  bool damage_reported_ = false;
 };
 
 inline constexpr char kSettingsOrganisation[] = "Velmora";

@@ -1,6 +1,7 @@
 #include "app/Skin.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -51,6 +52,8 @@ bool ApplySkin(QWidget& window, const QString& skin_path) {
         QStringLiteral("Cannot read the skin %1: %2").arg(skin_path, file.errorString()));
   }
   const QString style_sheet = QString::fromUtf8(file.readAll());
+  // Pictures the sheet names as "skin:name.png" lie beside it.
+  QDir::setSearchPaths(QString::fromLatin1(kSkinSearchPrefix), {info.absolutePath()});
   SetWindowBackgrounds(window, window.palette().color(QPalette::Button));
   window.setStyleSheet(style_sheet);
   return true;

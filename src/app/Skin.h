@@ -7,6 +7,8 @@ namespace calvenor {
 
 // Where the skin lies below the program's folder: a Qt style sheet.
 inline constexpr char kSkinFile[] = "/x/o.cjs";
+// The prefix under which the sheet names the pictures that lie beside it ("skin:up.png").
+inline constexpr char kSkinSearchPrefix[] = "skin";
 
 // The window's own colours when no skin is present: a white background for the window, its
 // frames and its option buttons.

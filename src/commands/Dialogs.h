@@ -35,11 +35,13 @@ class Dialogs {
   virtual QString BrowseForFolder(const QString& prompt, const QString& preset) = 0;
 };
 
-// Requests to the desktop shell (open a folder, the home page); their outcome is ignored.
+// Requests to the desktop shell (open a folder, the home page). The shell does not say how the
+// request ends; it can only say that it found no program to hand it to.
 class Shell {
  public:
   virtual ~Shell() = default;
-  virtual void OpenUrl(const QUrl& url) = 0;
+  // False when no program could be asked to open `url`.
+  virtual bool OpenUrl(const QUrl& url) = 0;
 };
 
 }  // namespace calvenor

@@ -13,10 +13,9 @@
 // as samples is recorded once, at the first start, in the setting "Snapshot" (scrambled), so
 // that files the user saves there later are never loaded as samples.
 //
-// `app_folder` is the folder that holds the executable (the window passes
-// QCoreApplication::applicationDirPath()). At start-up the window calls
-// RecordSampleFilesIfNeeded; the "Load Sample/Example Files" button calls LoadSampleFilesCommand
-// on the UI thread.
+// `app_folder` is the folder that holds the shipped files (the window passes AppFolder()). At
+// start-up the window calls RecordSampleFilesIfNeeded; the "Load Sample/Example Files" button calls
+// LoadSampleFilesCommand on the UI thread.
 namespace calvenor {
 
 inline constexpr char kSampleRecordKey[] = "marigold";
@@ -24,6 +23,10 @@ inline constexpr qsizetype kMaxScrambleLength = 32767;
 inline constexpr char kOpenSamplesQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
+// Said, followed by the folder, when the desktop has no program to show the folder.
+inline constexpr char kSamplesFolderNotOpened[] =
+    "The folder of the sample files could not be opened: no program to show folders was "
+    "found. The sample files are in this folder:\r\n";
 
 // Scrambles bytes with a key: each byte c (1 to 255) with the key's next byte k (the key is
 // reused from its start) becomes the code c + k, less 255 when above 255, held as the character
@@ -42,12 +45,13 @@ QString UnscrambleText(const QString& text, const QString& key);
 // listing order, joined with "|", scrambled and stored under "Snapshot". Failures throw.
 void RecordSampleFiles(const QString& app_folder, Settings& settings);
 
-// Records the sample files when "Snapshot" is empty or not set.
+// Records the sample files when "Snapshot" is empty or not set, and again when it names no
+// existing file while app_folder/Samples holds files (the program has moved).
 void RecordSampleFilesIfNeeded(const QString& app_folder, Settings& settings);
 
 // Appends every recorded sample file that still exists and is not already in `list` (exact
 // text), as recorded; then asks whether to open the Samples folder and, on Yes, asks the shell
-// to open it. Failures throw.
+// to open it, telling the user where the folder is when the shell cannot. Failures throw.
 void LoadSampleFiles(const QString& app_folder, FileList& list, Settings& settings,
                      Dialogs& dialogs, Shell& shell);
 

@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 
@@ -17,15 +19,8 @@ namespace calvenor {
 namespace {
 
 using testing::FormTest;
+using testing::ShipBesideProgram;
 using testing::WaitUntil;
-
-// Copies one of the files the build places beside the executables into the test's app folder.
-void ShipBesideProgram(const QString& name, const QString& app_folder) {
-  const QString from = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-  const QString to = app_folder + QLatin1Char('/') + name;
-  QDir().mkpath(QFileInfo(to).absolutePath());
-  ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-}
 
 struct OptionSaveCase {
   const char* name;
@@ -106,9 +101,15 @@ TEST_F(FormTest, Text2IsStoredUnchangedOnEveryChange) {
 TEST_F(FormTest, HelpShowsItsMessage) {
   auto form = LoadForm();
   Find<QPushButton>(*form, "PushButton3").click();
+  // The message, then the keyboard shortcuts.
   EXPECT_EQ(dialogs_.shown,
-            (std::vector<std::string>{"Message: Horizontal joins take much longer than vertical "
-                                      "joins. Please be patient."}));
+            std::vector<std::string>{
+                "Message: Horizontal joins take much longer than vertical joins. Please be "
+                "patient.\r\n\r\nKeyboard shortcuts:\r\nF1: Help\r\nCtrl+O: Add CSV File(s)\r\n"
+                "Ctrl+Shift+O: Add All CSV File(s) In Folder\r\nCtrl+Return: Start Joining\r\n"
+                "Ctrl+Up: Move Up\r\nCtrl+Down: Move Down\r\nDelete: remove the selected file "
+                "from the list\r\nCtrl+Shift+Delete: Clear List\r\nEnter or Space: press the "
+                "button that has the focus"});
 }
 
 TEST_F(FormTest, ClosingSavesThePlacementInTwips) {
@@ -330,6 +331,13 @@ TEST_F(FormTest, OutputFolderBrowserFillsText2WithATrailingSeparator) {
   button.click();
   EXPECT_EQ(text2.text().toStdString(), "/");
   EXPECT_EQ(Stored("LastFolderDot"), "/");
+  // The browser opens at the output folder while it exists, else at home ("/srv/out" is not
+  // there).
+  const std::string prompt = "BrowseForFolder: Save To This Folder [";
+  EXPECT_EQ(dialogs_.shown,
+            (std::vector<std::string>{prompt + desktop_.toStdString() + "]",
+                                      prompt + QDir::homePath().toStdString() + "]",
+                                      prompt + QDir::homePath().toStdString() + "]"}));
 }
 
 TEST_F(FormTest, SamplesAreAddedOnceAndTheirFolderOpenedOnYes) {
@@ -389,6 +397,46 @@ TEST_F(FormTest, SkinFileGivesTheStyleSheetAndButtonFaceBackgrounds) {
   const QColor face = form->palette().color(QPalette::Button);
   EXPECT_EQ(Find<QGroupBox>(*form, "Frame2").palette().color(QPalette::Window), face);
   EXPECT_EQ(Find<QRadioButton>(*form, "Option5").palette().color(QPalette::Window), face);
+}
+
+TEST_F(FormTest, SkinnedScrollBarKeepsItsHandleBetweenTheArrows) {
+  for (const char* name : {"x/o.cjs", "x/up.png", "x/down.png", "x/left.png", "x/right.png"}) {
+    ShipBesideProgram(QString::fromLatin1(name), app_folder_);
+  }
+  auto form = LoadForm();
+  for (int i = 0; i < 200; ++i) form->file_list().Add(QStringLiteral("/data/%1.csv").arg(i));
+  form->ShowCentred();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  EXPECT_TRUE(QFile::exists(QStringLiteral("skin:up.png")));
+  QScrollBar* bar = Find<FileListView>(*form, "ListView1").verticalScrollBar();
+  ASSERT_TRUE(bar->isVisible());
+  for (int value : {bar->minimum(), bar->maximum()}) {
+    SCOPED_TRACE(value);
+    bar->setValue(value);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const auto rect = [&](QStyle::SubControl control) {
+      return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+    const QRect handle = rect(QStyle::SC_ScrollBarSlider);
+    ASSERT_TRUE(handle.isValid());
+    EXPECT_FALSE(handle.intersects(rect(QStyle::SC_ScrollBarSubLine)));
+    EXPECT_FALSE(handle.intersects(rect(QStyle::SC_ScrollBarAddLine)));
+    // A press anywhere along the handle grabs it, up to a pixel from its ends (Qt's rounding).
+    const int x = handle.center().x();
+    for (const QPoint& point :
+         {QPoint(x, handle.top() + 1), handle.center(), QPoint(x, handle.bottom() - 1)}) {
+      EXPECT_EQ(bar->style()->hitTestComplexControl(QStyle::CC_ScrollBar, &option, point, bar),
+                QStyle::SC_ScrollBarSlider);
+    }
+  }
 }
 
 TEST_F(FormTest, WithoutSkinTheWindowKeepsItsWhiteDesignColours) {

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include "app/CaptionProgressBar.h"
@@ -272,6 +273,70 @@ TEST_F(FormTest, EmptySamplesFolderLeavesTheRecordEmptyForTheNextStart) {
   fixture_.Write(QStringLiteral("app/Samples/a.csv"), "x\r\n");
   LoadForm();
   EXPECT_NE(Stored("Snapshot"), "");
+}
+
+// Collects what the program prints as warnings while it is alive.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines_ = &lines;
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtWarningMsg) lines_->push_back(text.toStdString());
+        });
+  }
+  ~WarningLog() {
+    qInstallMessageHandler(previous_);
+    lines_ = nullptr;
+  }
+  std::vector<std::string> lines;
+
+ private:
+  static inline std::vector<std::string>* lines_ = nullptr;
+  QtMessageHandler previous_;
+};
+
+TEST_F(FormTest, StoreThatCannotBeWrittenReportsBothTriesOfTheSampleRecord) {
+  fixture_.Write(QStringLiteral("app/Samples/a.csv"), "x\r\n");
+  fixture_.Write(QStringLiteral("blocked"), "a file where the store's folder should be");
+  SettingsStore blocked(fixture_.Path(QStringLiteral("blocked/Calvenor.conf")));
+  Form1Services services = Services();
+  services.settings = &blocked;
+  auto form = LoadForm(std::move(services));
+  const std::string cannot_write =
+      "Cannot write the setting \"Snapshot\" to " +
+      fixture_.Path(QStringLiteral("blocked/Calvenor.conf")).toStdString() +
+      ": the file or its folder cannot be written";
+  EXPECT_EQ(dialogs_.shown,
+            (std::vector<std::string>{Error(location::kFormLoad, 110, cannot_write.c_str()),
+                                      Error(location::kFormLoad, 126, cannot_write.c_str())}));
+  EXPECT_EQ(Options(*form), (std::vector<bool>{true, false, true, false, false}));
+}
+
+TEST_F(FormTest, DamagedStoreIsReportedOnceAtStartAndLaterChangesAreSavedQuietly) {
+  fixture_.Write(QStringLiteral("app/Samples/a.csv"), "x\r\n");
+  fixture_.Write(QStringLiteral("damaged/Calvenor.conf"),
+                 "[General]\nOption2=True\n\x01\x02 no equals sign\n[broken\n");
+  SettingsStore damaged(fixture_.Path(QStringLiteral("damaged/Calvenor.conf")));
+  const auto stored = [&](const char* key) {
+    return damaged.Read(QString::fromLatin1(key), QStringLiteral("<absent>")).toStdString();
+  };
+  Form1Services services = Services();
+  services.settings = &damaged;
+  WarningLog warnings;
+  auto form = LoadForm(std::move(services));
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].rfind("ErrorBox: The settings file ", 0), 0u) << dialogs_.shown[0];
+  EXPECT_NE(dialogs_.shown[0].find("at line 110"), std::string::npos);
+  // What could be read is restored, and the sample record is still taken.
+  EXPECT_EQ(Options(*form), (std::vector<bool>{false, true, true, false, false}));
+  EXPECT_NE(stored("Snapshot"), "<absent>");
+  Find<QRadioButton>(*form, "Option4").click();
+  QTest::keyClicks(&Find<QLineEdit>(*form, "Text1"), QStringLiteral(";"));
+  EXPECT_EQ(warnings.lines, std::vector<std::string>{});
+  EXPECT_EQ(stored("Option4"), "True");
+  EXPECT_EQ(stored("Text1"), ";");
+  EXPECT_EQ(dialogs_.shown.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "app/SettingsStore.h"
@@ -65,6 +66,71 @@ TEST_F(SettingsStoreTest, WriteThatCannotReachTheDiskThrows) {
   SettingsStore store(fixture_.Path(QStringLiteral("blocker/Calvenor.conf")));
   EXPECT_THROW(store.Write(QStringLiteral("Text1"), QStringLiteral("x")), StepFailure);
 }
+
+TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldValueAndTheStoreWorksAgainOnceWritable) {
+  const QString folder = fixture_.MakeFolder(QStringLiteral("store"));
+  const QString path = folder + QStringLiteral("/Calvenor.conf");
+  SettingsStore store(path);
+  store.Write(QStringLiteral("Snapshot"), QStringLiteral("first"));
+  // The store's folder becomes a file: nothing can be written there.
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  fixture_.Write(QStringLiteral("store"), "a file where the store's folder was");
+  EXPECT_THROW(store.Write(QStringLiteral("Snapshot"), QStringLiteral("second")), StepFailure);
+  EXPECT_THROW(store.Write(QStringLiteral("Text1"), QStringLiteral("typed")), StepFailure);
+  // Reads give what is really stored, not what could not be written.
+  EXPECT_EQ(store.Read(QStringLiteral("Snapshot"), QString()).toStdString(), "first");
+  EXPECT_EQ(store.Read(QStringLiteral("Text1"), QStringLiteral("<absent>")).toStdString(),
+            "<absent>");
+  EXPECT_THROW(store.Write(QStringLiteral("Text1"), QStringLiteral("typed")), StepFailure);
+  // The folder is back: the next write goes through and says nothing.
+  ASSERT_TRUE(QFile::remove(folder));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  EXPECT_NO_THROW(store.Write(QStringLiteral("Text1"), QStringLiteral("again")));
+  EXPECT_NO_THROW(store.Write(QStringLiteral("Text2"), QStringLiteral("/out/")));
+  SettingsStore reopened(path);
+  EXPECT_EQ(reopened.Read(QStringLiteral("Text1"), QString()).toStdString(), "again");
+  EXPECT_EQ(reopened.Read(QStringLiteral("Text2"), QString()).toStdString(), "/out/");
+}
+
+struct DamageCase {
+  const char* name;
+  const char* contents;  // text that QSettings cannot parse, around settings that it can
+};
+
+class DamagedStoreTest : public SettingsStoreTest,
+                         public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedStoreTest, DamageIsReportedByTheFirstReadOnlyAndWritesSucceedQuietly) {
+  fixture_.Write(QStringLiteral("Velmora/Calvenor.conf"), GetParam().contents);
+  SettingsStore store(Path());
+  try {
+    store.Read(QStringLiteral("Snapshot"), QString());
+    ADD_FAILURE() << "the damaged file was not reported";
+  } catch (const StepFailure& failure) {
+    EXPECT_EQ(QString::fromUtf8(failure.what()),
+              QStringLiteral("The settings file %1 holds text that cannot be read; the settings "
+                             "that could be read are used, and the file is written anew at the "
+                             "next change")
+                  .arg(Path()));
+  }
+  EXPECT_EQ(store.Read(QStringLiteral("Option2"), QString()).toStdString(), "True");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NO_THROW(store.Write(QStringLiteral("Text1"), QStringLiteral("v%1").arg(i)));
+  }
+  EXPECT_NO_THROW(store.Read(QStringLiteral("Text1"), QString()));
+  SettingsStore reopened(Path());
+  EXPECT_EQ(reopened.Read(QStringLiteral("Text1"), QString()).toStdString(), "v2");
+  EXPECT_EQ(reopened.Read(QStringLiteral("Option2"), QString()).toStdString(), "True");
+}
+
+const DamageCase kDamageCases[] = {
+    // Qt reads section headers at once and the lines under them only when a key is looked up.
+    {"BrokenSectionHeader", "[General]\nOption2=True\n[broken\n"},
+    {"BadLineInASection", "[General]\nOption2=True\n\x01\x02 not a setting\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedStoreTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsStoreLocation, UserStoreIsVelmoraCalvenorInTheConfigFolder) {
   // The test program's configuration folder is a temporary one.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QScreen>
+#include <QTest>
 
 #include "app/CaptionProgressBar.h"
 #include "app/Cursors.h"
@@ -98,6 +101,60 @@ INSTANTIATE_TEST_SUITE_P(Answers, OpenFilesAnswerTest, ::testing::ValuesIn(kAnsw
 TEST(QtDialogsText, CarriageReturnsBreakLinesAndAllFilesMeansEveryFile) {
   EXPECT_EQ(QtNameFilter(QStringLiteral("All Files (*.*)")).toStdString(), "All Files (*)");
   EXPECT_EQ(QtNameFilter(QStringLiteral("CSV Files (*.csv)")).toStdString(), "CSV Files (*.csv)");
+}
+
+struct BoxCase {
+  const char* name;
+  QMessageBox::Icon icon;
+  const char* title;
+  const char* text;
+};
+
+class MessageBoxWidthTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxWidthTest, BoxIsWideEnoughForItsTitle) {
+  const BoxCase& c = GetParam();
+  auto box = MakeMessageBox(c.icon, QString::fromLatin1(c.title), QString::fromLatin1(c.text),
+                            QMessageBox::Ok, nullptr);
+  box->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+  const QString title = QString::fromLatin1(c.title);
+  EXPECT_GE(box->width(), MessageBoxMinimumWidth(title));
+  EXPECT_GT(MessageBoxMinimumWidth(title),
+            QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
+  EXPECT_EQ(box->windowTitle(), title);
+}
+
+const BoxCase kBoxCases[] = {
+    {"Done", QMessageBox::NoIcon, "Calvenor", "Done."},
+    {"NoFiles", QMessageBox::NoIcon, "Calvenor", "No files added."},
+    {"ErrorReport", QMessageBox::Warning, "Application Error", "x"},
+    {"LongTitle", QMessageBox::NoIcon, "A title of forty characters, give or take", "Done."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxWidthTest, ::testing::ValuesIn(kBoxCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(MakeMessageBox, BelongsToAShownWindowAndIsCentredOnTheScreenBeforeThereIsOne) {
+  QWidget window;
+  window.setWindowIcon(QIcon(QPixmap(16, 16)));
+  window.resize(536, 594);
+  // Not yet shown: a box of the start-up sits in the middle of the screen, on its own.
+  auto early = MakeMessageBox(QMessageBox::Warning, QStringLiteral("Application Error"),
+                              QStringLiteral("failed"), QMessageBox::Ok, &window);
+  EXPECT_EQ(early->parentWidget(), nullptr);
+  early->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(early.get()));
+  const QPoint screen_centre = early->screen()->availableGeometry().center();
+  EXPECT_LE((early->frameGeometry().center() - screen_centre).manhattanLength(), 60)
+      << early->frameGeometry().center().x() << "," << early->frameGeometry().center().y();
+  early->hide();
+  // Once the window shows, boxes belong to it.
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto later = MakeMessageBox(QMessageBox::NoIcon, QStringLiteral("Calvenor"),
+                              QStringLiteral("Done."), QMessageBox::Ok, &window);
+  EXPECT_EQ(later->parentWidget(), &window);
 }
 
 }  // namespace

@@ -63,8 +63,12 @@ class ScriptedDialogs : public Dialogs {
 
 class RecordingShell : public Shell {
  public:
-  void OpenUrl(const QUrl& url) override { urls.append(url); }
+  bool OpenUrl(const QUrl& url) override {
+    urls.append(url);
+    return opens;
+  }
   QList<QUrl> urls;
+  bool opens = true;  // false: no program to open anything with
 };
 
 }  // namespace calvenor::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 
@@ -195,11 +196,42 @@ TEST(ChooseOutputFolder, EndsTheTextInOneSeparator) {
     dialogs.browse_answer = c.chosen;
     MemorySettings settings;
     RecordingHost host;
-    EXPECT_EQ(ChooseOutputFolder(dialogs, settings, host), c.expected_text);
+    EXPECT_EQ(ChooseOutputFolder(dialogs, settings, host, QString()), c.expected_text);
     EXPECT_EQ(settings.values, c.expected_store);
-    // The browser always opens at its own default selection.
-    EXPECT_EQ(dialogs.browse_presets, QStringList{QString()});
+    EXPECT_EQ(dialogs.browse_presets, QStringList{QDir::homePath()});
     EXPECT_EQ(dialogs.browse_prompts, QStringList{QStringLiteral("Save To This Folder")});
+  }
+}
+
+TEST(OutputFolderBrowserStart, TakesTheOutputFolderThenTheLastChoiceThenHome) {
+  Fixture fx;
+  const QString text_folder = fx.MakeFolder(QStringLiteral("text")) + QLatin1Char('/');
+  const QString last_folder = fx.MakeFolder(QStringLiteral("last"));
+  const QString missing = fx.Path(QStringLiteral("missing/"));
+  struct Case {
+    const char* what;
+    QString text2;
+    QString last_folder_dot;  // empty: not stored
+    QString expected;
+  };
+  const Case cases[] = {
+      {"the output folder exists", text_folder, last_folder, text_folder},
+      {"the output folder is gone: the last choice", missing, last_folder, last_folder},
+      {"no output folder text: the last choice", QString(), last_folder, last_folder},
+      {"neither exists: home", missing, fx.Path(QStringLiteral("gone")), QDir::homePath()},
+      {"nothing at all: home", QString(), QString(), QDir::homePath()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySettings settings;
+    if (!c.last_folder_dot.isEmpty()) {
+      settings.values.insert(QStringLiteral("LastFolderDot"), c.last_folder_dot);
+    }
+    EXPECT_EQ(OutputFolderBrowserStart(settings, c.text2), c.expected);
+    ScriptedDialogs dialogs;
+    RecordingHost host;
+    ChooseOutputFolder(dialogs, settings, host, c.text2);
+    EXPECT_EQ(dialogs.browse_presets, QStringList{c.expected});
   }
 }
 
@@ -209,7 +241,7 @@ TEST(ChooseOutputFolder, ReportsAStoreFailureAndStillGivesTheText) {
   MemorySettings settings;
   settings.failing_keys = QStringList{QStringLiteral("LastFolderDot")};
   RecordingHost host;
-  EXPECT_EQ(ChooseOutputFolder(dialogs, settings, host), QStringLiteral("/out/"));
+  EXPECT_EQ(ChooseOutputFolder(dialogs, settings, host, QString()), QStringLiteral("/out/"));
   ASSERT_EQ(host.reports.size(), 1u);
   EXPECT_EQ(host.reports[0].location_tag, QString::fromLatin1(location::kOutputFolder));
   EXPECT_EQ(host.reports[0].step, 104);
