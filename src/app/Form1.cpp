@@ -385,7 +385,8 @@ void Form1::ListView1_ButtonPressed(int entry) {
 
 void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
   SetPointer(Pointer::kDefault);
-  if (!button_down) return;
+  // Like the other editing commands, a drag must not reorder the list under a running join.
+  if (!button_down || Busy()) return;
   FileListView& list = *ui_->ListView1;
   drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list);
 }

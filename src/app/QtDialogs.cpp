@@ -82,9 +82,21 @@ OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths) {
   if (chosen_paths.size() == 1) {
     answer.file_name = chosen_paths.first();
   } else {
-    // The dialog shows one folder at a time, so every chosen file lies in the first one's.
-    QStringList pieces{QFileInfo(chosen_paths.first()).absolutePath()};
-    for (const QString& path : chosen_paths) pieces.append(QFileInfo(path).fileName());
+    // Names typed with a folder may pick files of other folders than the one shown: the
+    // answer's folder is the deepest one that holds every chosen file, and each name keeps the
+    // rest of its path, so that every file keeps its own folder.
+    QStringList paths;
+    for (const QString& path : chosen_paths) paths.append(QFileInfo(path).absoluteFilePath());
+    QString folder = QFileInfo(paths.first()).path();
+    const auto holds = [&folder](const QString& path) {
+      return folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
+    };
+    for (const QString& path : std::as_const(paths)) {
+      while (!holds(path)) folder = QFileInfo(folder).path();
+    }
+    const qsizetype name_start = folder == QLatin1String("/") ? 1 : folder.size() + 1;
+    QStringList pieces{folder};
+    for (const QString& path : std::as_const(paths)) pieces.append(path.mid(name_start));
     answer.file_name = pieces.join(QChar(u'\0'));
   }
   if (answer.file_name.size() > kOpenFilesCapacity) {

@@ -45,7 +45,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
 inline constexpr int kOpenFilesCapacity = 30000;
 
 // The file-open dialog's answer text for the chosen paths: the one path, or the folder then
-// each name, separated by NUL characters. Overflow when it exceeds kOpenFilesCapacity.
+// each name, separated by NUL characters. Files of different folders share the deepest folder
+// that holds them all, and their names keep the folders below it. Overflow when the text exceeds
+// kOpenFilesCapacity.
 OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths);
 
 // A filter as Qt's dialog matches it: "*.*" stands for every file, also one without a dot.

@@ -30,6 +30,8 @@ void CliHost::RequestStop() { stop_requested.store(true); }
 
 bool CliHost::StopRequested() { return stop_requested.load(); }
 
+void CliHost::ResetStop() { stop_requested.store(false); }
+
 bool CliHost::Checkpoint() {
   DrawBar(false);
   return !stop_requested.load();

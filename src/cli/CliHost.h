@@ -34,6 +34,8 @@ class CliHost : public JoinHost {
   // Set from a signal handler: the join stops at its next checkpoint.
   static void RequestStop();
   static bool StopRequested();
+  // Forgets a stop asked for during an earlier run.
+  static void ResetStop();
 
  private:
   void DrawBar(bool force);

@@ -47,6 +47,7 @@ class WalkHost : public TaskHost {
 }  // namespace
 
 int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
+  CliHost::ResetStop();
   CLI::App app{
       "Joins CSV or plain-text files into joined.csv, one after another (vertical) or "
       "side by side (horizontal).",

@@ -1,5 +1,6 @@
+#include <signal.h>
+
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 
 #include "cli/CliHost.h"
@@ -8,13 +9,28 @@
 
 extern "C" void StopOnSignal(int) { calvenor::CliHost::RequestStop(); }
 
+namespace {
+
+// The first Ctrl-C (or SIGTERM) asks the join to stop at its next checkpoint and puts the
+// default action back, so that a second one ends the program at once, even when it is stuck in
+// a read that never returns.
+void StopOnFirstSignal(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = StopOnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   calvenor::RaiseOpenFileLimit();
   QCoreApplication app(argc, argv);
   // A closed pipe on standard output shows as a failed write (EPIPE), which ends the join.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGINT, StopOnSignal);
-  std::signal(SIGTERM, StopOnSignal);
+  ::signal(SIGPIPE, SIG_IGN);
+  StopOnFirstSignal(SIGINT);
+  StopOnFirstSignal(SIGTERM);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   return calvenor::RunCli(args, stdout, stderr);

@@ -56,6 +56,8 @@ std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pat
   const DirectoryStream stream(folder);
   if (stream.get() == nullptr) return entries;
   const int fd = ::dirfd(stream.get());
+  const QString prefix =
+      folder.endsWith(QLatin1Char(kSeparator)) ? folder : folder + QLatin1Char(kSeparator);
   const WildcardPattern wildcard(pattern);
   entries.reserve(100);
   while (const dirent* entry = ::readdir(stream.get())) {
@@ -63,6 +65,9 @@ std::vector<FileEntry> ListFileEntries(const QString& folder, const QString& pat
     // A name that is not valid UTF-8 cannot be written as a path and opened again.
     const std::optional<QString> name = DecodeNativeName(QByteArray(entry->d_name));
     if (!name || !wildcard.Matches(*name)) continue;
+    // The name must also open as a file by its whole path, as the join will open it: a folder
+    // may be listed without being entered, and a name may take the path past its limit.
+    if (!FileExists(prefix + *name)) continue;
     const bool hidden = entry->d_name[0] == '.';
     if (entry->d_type == DT_REG && !hidden) {
       entries.push_back(FileEntry{*name, false});

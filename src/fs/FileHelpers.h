@@ -24,7 +24,7 @@ QStringList ListFiles(const QString& folder, const QString& pattern);
 // A listed file and whether its attribute value is exactly 34 (hidden and archive: a dot-file
 // that is neither a link nor read-only), which the folder add leaves out. The status of a file
 // is read only where the directory entry does not already tell it (links, dot-files, file
-// systems without entry types), so an ordinary file costs no call of its own.
+// systems without entry types); every name is kept only when FileExists accepts its whole path.
 struct FileEntry {
   QString name;
   bool hidden_archive_only = false;

@@ -4,16 +4,22 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk,
+CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
                          std::int64_t kernel_copy_min)
-    : source_(source), chunk_(chunk), kernel_copy_min_(kernel_copy_min) {
+    : source_(source),
+      chunk_(chunk),
+      kernel_copy_min_(kernel_copy_min),
+      start_(start),
+      offset_(start),
+      span_start_(start) {
   if (chunk_.empty()) chunk_.resize(kChunkSize);
+  if (!source_.seekable()) source_.SkipTo(start);  // a stream moves on past its mark
 }
 
 void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
   done_ = true;
   AddSpan(piece, span_start_, offset_, chunk_offset);
-  if (offset_ > 0 && previous_ != '\n') {
+  if (offset_ > start_ && previous_ != '\n') {
     piece.bytes.append("\r\n", 2);  // a last line without terminator still gets one
     ++piece.line_ends;
   }

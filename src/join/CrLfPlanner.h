@@ -43,19 +43,21 @@ struct CopyPiece {
   std::int64_t line_ends = 0;  // lines this piece completes
 };
 
-// Reads an 8-bit text file (ANSI or UTF-8, its mark included) a chunk at a time and plans its
+// Reads an 8-bit text file (ANSI or UTF-8) from a start offset a chunk at a time and plans its
 // copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
-// CR LF; a last line without terminator gets one. An empty file gives nothing. Only a read of
-// nothing ends the file: a short read is just a smaller chunk. A stream (a pipe) is planned
-// wholly through memory, since it cannot be read again.
+// CR LF; a last line without terminator gets one. A file with nothing after its start gives
+// nothing. Only a read of nothing ends the file: a short read is just a smaller chunk. A stream
+// (a pipe) is planned wholly through memory, since it cannot be read again.
 class CrLfPlanner {
  public:
   // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
   static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
 
   // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
-  // Spans at least `kernel_copy_min` long are copied in the kernel rather than through memory.
-  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t kernel_copy_min);
+  // Planning begins at byte `start` (past a mark that is not copied). Spans at least
+  // `kernel_copy_min` long are copied in the kernel rather than through memory.
+  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+              std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
@@ -78,8 +80,9 @@ class CrLfPlanner {
   std::vector<char>& chunk_;
   std::int64_t kernel_copy_min_;
   std::vector<std::size_t> lone_lf_;
-  std::int64_t offset_ = 0;      // where the next chunk starts
-  std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
+  std::int64_t start_;
+  std::int64_t offset_;      // where the next chunk starts
+  std::int64_t span_start_;  // first byte not yet planned; from here on the bytes are in form
   char previous_ = 0;
   bool done_ = false;
 };

@@ -227,7 +227,6 @@ void UnitEncoder::AppendCodePoint(char32_t c, std::string& out) {
 }
 
 void UnitEncoder::Encode(const char16_t* units, std::size_t count, std::string& out) {
-  const bool utf16 = form_ == OutputForm::kUtf16LE;
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t u = units[i];
     if (pending_high_ != 0) {
@@ -237,12 +236,12 @@ void UnitEncoder::Encode(const char16_t* units, std::size_t count, std::string& 
         AppendCodePoint(0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00), out);
         continue;
       }
-      AppendCodePoint(utf16 ? high : kReplacement, out);
+      AppendCodePoint(kReplacement, out);
     }
     if (u >= 0xD800 && u <= 0xDBFF) {
       pending_high_ = u;
     } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      AppendCodePoint(utf16 ? u : kReplacement, out);
+      AppendCodePoint(kReplacement, out);
     } else {
       AppendCodePoint(u, out);
     }
@@ -251,9 +250,8 @@ void UnitEncoder::Encode(const char16_t* units, std::size_t count, std::string& 
 
 void UnitEncoder::Flush(std::string& out) {
   if (pending_high_ == 0) return;
-  const char16_t high = pending_high_;
   pending_high_ = 0;
-  AppendCodePoint(form_ == OutputForm::kUtf16LE ? high : kReplacement, out);
+  AppendCodePoint(kReplacement, out);
 }
 
 }  // namespace calvenor

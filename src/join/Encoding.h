@@ -54,7 +54,8 @@ class UnitDecoder {
 };
 
 // Appends UTF-16 code units to an output form's bytes. A surrogate pair split across two calls
-// is joined; an unpaired surrogate becomes U+FFFD in UTF-8.
+// is joined; an unpaired surrogate becomes U+FFFD in every form, so that no output holds a
+// malformed sequence.
 class UnitEncoder {
  public:
   explicit UnitEncoder(OutputForm form) : form_(form) {}

@@ -70,7 +70,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
         if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
           CopyDecoded(std::move(input), procedure);
         } else {
-          CopyBytes(input, procedure);
+          CopyBytes(input, procedure, index == 1);
         }
       } catch (const OutputFailure&) {
         throw;
@@ -183,11 +183,19 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure) {
+void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool first) {
+  // A file's own mark is never copied: in mid-output it would become part of a cell. A file
+  // that holds only its mark adds nothing, like an empty file (a stream tells no size: its mark
+  // is written when it is first).
+  const std::int64_t start =
+      source.sniffed.encoding == Encoding::kUtf8Bom ? source.sniffed.mark_size : 0;
+  if (first && start > 0 && (source.file.size_at_open() > start || !source.file.seekable())) {
+    output_.buffer().append("\xEF\xBB\xBF", 3);
+  }
   // An output that is not a regular file (a pipe) takes no kernel copies.
   const std::int64_t kernel_copy_min =
       output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
-  CrLfPlanner planner(source.file, chunk_, kernel_copy_min);
+  CrLfPlanner planner(source.file, chunk_, start, kernel_copy_min);
   CopyPiece piece;
   if (source.file.size_at_open() < tuning_.pipeline_min) {
     while (planner.Next(piece)) {

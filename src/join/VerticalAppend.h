@@ -15,9 +15,10 @@
 namespace calvenor {
 
 // Appends input files one after another to the output, every line ended by CR LF. ANSI and
-// UTF-8 files are copied byte for byte (a UTF-8 mark stays at the start of its file's first
-// line); UTF-16 and UTF-32 files are decoded and written as UTF-8. Spans that already end their
-// lines with CR LF are copied in the kernel.
+// UTF-8 files are copied byte for byte after their mark; UTF-16 and UTF-32 files are decoded and
+// written as UTF-8. The output begins with a UTF-8 mark only when the list's first file has one
+// (and text after it); no other mark is copied, so none lands inside a line. Spans that already
+// end their lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
   VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning);
@@ -36,7 +37,8 @@ class VerticalAppend {
   int failures() const { return procedure_.failures(); }
 
  private:
-  void CopyBytes(SniffedFile& source, Procedure& procedure);
+  // `first` tells that `source` is the list's first file, at the start of the output.
+  void CopyBytes(SniffedFile& source, Procedure& procedure, bool first);
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
   // Ends the line the output stopped in, if any, so that the next file starts a line.

@@ -3,18 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 #include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/AppDialogs.h"
+#include "support/TestSupport.h"
 
 namespace calvenor::testing {
 
@@ -73,18 +72,6 @@ class FakeShell : public Shell {
   }
   std::vector<std::string> opened;
 };
-
-// Turns the event loop until `done` holds; false if it does not within ten seconds (a hung
-// worker), so a broken test fails instead of hanging.
-inline bool WaitUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(10000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 // Copies one of the files the build places beside the executables into `app_folder`.
 inline void ShipBesideProgram(const QString& name, const QString& app_folder) {

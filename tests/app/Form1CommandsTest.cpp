@@ -143,15 +143,9 @@ class ListTest : public FormTest {
     form_->ShowCentred();
   }
   FileListView& List() { return Find<FileListView>(*form_, "ListView1"); }
-  QPoint Centre(int entry) {
-    return List().visualRect(List().model()->index(entry - 1, 0)).center();
-  }
+  QPoint Centre(int entry) { return EntryCentre(List(), entry); }
   void Mouse(QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
-    QWidget* viewport = List().viewport();
-    QMouseEvent event(type, point, viewport->mapToGlobal(point),
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
+    SendMouse(List(), type, point, buttons);
   }
   std::unique_ptr<Form1> form_;
 };

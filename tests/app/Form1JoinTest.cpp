@@ -140,7 +140,8 @@ TEST_F(JoinTest, FailureBoxShowsWhileTheBarShowsTheFileAndTheWindowIsBusy) {
 
 TEST_F(JoinTest, EditingCommandsDoNothingWhileAJoinRunsButAddingStaysLive) {
   auto form = LoadJoinForm();
-  AddEntries(*form, {a_, missing_, b_});
+  const QString c = fixture_.Write(QStringLiteral("in/c.csv"), "4\r\n");
+  AddEntries(*form, {a_, missing_, b_, c});
   auto& list = Find<FileListView>(*form, "ListView1");
   form->ShowCentred();
   std::vector<std::string> during;
@@ -153,6 +154,10 @@ TEST_F(JoinTest, EditingCommandsDoNothingWhileAJoinRunsButAddingStaysLive) {
     for (const char* button : {"PushButton5", "PushButton8", "PushButton6"}) {
       Find<QPushButton>(*form, button).click();
     }
+    // Dragging the last entry onto the first would swap them under the join.
+    SendMouse(list, QEvent::MouseButtonPress, EntryCentre(list, 4), Qt::LeftButton);
+    SendMouse(list, QEvent::MouseMove, EntryCentre(list, 1), Qt::LeftButton);
+    SendMouse(list, QEvent::MouseButtonRelease, EntryCentre(list, 1), Qt::NoButton);
     // A second start does nothing while the join runs; adding files still works.
     StartJoining(*form);
     Find<QPushButton>(*form, "PushButton1").click();
@@ -160,17 +165,19 @@ TEST_F(JoinTest, EditingCommandsDoNothingWhileAJoinRunsButAddingStaysLive) {
   };
   StartJoining(*form);
   ASSERT_TRUE(WaitForJoins(*form, 1));
-  EXPECT_EQ(during, (std::vector<std::string>{a_.toStdString(), missing_.toStdString(),
-                                              b_.toStdString(), "/added/while/busy.csv"}));
+  EXPECT_EQ(during,
+            (std::vector<std::string>{a_.toStdString(), missing_.toStdString(), b_.toStdString(),
+                                      c.toStdString(), "/added/while/busy.csv"}));
   EXPECT_EQ(outcomes_, std::vector<JoinOutcome>{JoinOutcome::kDone});
+  EXPECT_EQ(Output(), "1\r\n2\r\n3\r\n4\r\n");
   ASSERT_EQ(dialogs_.shown.size(), 3u);
   EXPECT_EQ(dialogs_.shown[1], "OpenFiles: Add File(s) - Hold Ctrl to select multiple files");
   EXPECT_EQ(dialogs_.shown[2], "Message: Done.");
   // Idle again: the editing commands work.
-  list.Select(4);
+  list.Select(5);
   QTest::keyClick(&list, Qt::Key_Delete);
-  EXPECT_EQ(Entries(*form),
-            (std::vector<std::string>{a_.toStdString(), missing_.toStdString(), b_.toStdString()}));
+  EXPECT_EQ(Entries(*form), (std::vector<std::string>{a_.toStdString(), missing_.toStdString(),
+                                                      b_.toStdString(), c.toStdString()}));
 }
 
 // The join is cancelled: it leaves no half-written output (there was no old one to keep).

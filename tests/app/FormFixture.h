@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/AppFakes.h"
+#include "app/FileListView.h"
 #include "app/Form1.h"
 #include "app/SettingsStore.h"
 #include "support/TestSupport.h"
@@ -66,6 +69,19 @@ class FormTest : public ::testing::Test {
       states.push_back(Find<QRadioButton>(form, name).isChecked());
     }
     return states;
+  }
+
+  // The middle of list entry `entry` (from 1), and a mouse event sent to the list there.
+  static QPoint EntryCentre(FileListView& list, int entry) {
+    return list.visualRect(list.model()->index(entry - 1, 0)).center();
+  }
+  static void SendMouse(FileListView& list, QEvent::Type type, QPoint point,
+                        Qt::MouseButtons buttons) {
+    QWidget* viewport = list.viewport();
+    QMouseEvent event(type, point, viewport->mapToGlobal(point),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
   }
 
   static std::vector<std::string> Entries(Form1& form) {

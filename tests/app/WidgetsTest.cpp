@@ -12,6 +12,7 @@
 #include "app/WrappingPushButton.h"
 #include "base/ErrorReport.h"
 #include "base/Failures.h"
+#include "commands/AddFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -73,10 +74,14 @@ struct AnswerCase {
 
 class OpenFilesAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
+// The answer text, and the list entries the add command makes of it: every chosen path.
 TEST_P(OpenFilesAnswerTest, GivesTheDialogsAnswerText) {
   const OpenFilesAnswer answer = OpenFilesAnswerFor(GetParam().chosen);
   EXPECT_EQ(answer.file_name, GetParam().file_name);
   EXPECT_EQ(answer.overflow, GetParam().overflow);
+  if (!answer.overflow) {
+    EXPECT_EQ(ChosenFilePaths(answer.file_name), GetParam().chosen);
+  }
 }
 
 const QChar kNul(u'\0');
@@ -90,6 +95,18 @@ const AnswerCase kAnswerCases[] = {
     {"RootFolder",
      {QStringLiteral("/a.csv"), QStringLiteral("/b.csv")},
      QStringLiteral("/") + kNul + "a.csv" + kNul + "b.csv",
+     false},
+    {"FilesOfTwoFolders",
+     {QStringLiteral("/x/a.csv"), QStringLiteral("/y/b.csv")},
+     QStringLiteral("/") + kNul + "x/a.csv" + kNul + "y/b.csv",
+     false},
+    {"FileOfASubfolder",
+     {QStringLiteral("/data/a.csv"), QStringLiteral("/data/sub/b.csv")},
+     QStringLiteral("/data") + kNul + "a.csv" + kNul + "sub/b.csv",
+     false},
+    {"FoldersWithACommonStart",
+     {QStringLiteral("/data/2024/a.csv"), QStringLiteral("/data/2025/a.csv")},
+     QStringLiteral("/data") + kNul + "2024/a.csv" + kNul + "2025/a.csv",
      false},
     {"AtCapacity", {QString(30000, QLatin1Char('x'))}, QString(30000, QLatin1Char('x')), false},
     {"OverCapacity", {QString(30001, QLatin1Char('x'))}, QString(), true},

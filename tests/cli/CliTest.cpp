@@ -1,9 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <cstdio>
 
+#include "cli/CliHost.h"
 #include "cli/CliRun.h"
 #include "support/TestSupport.h"
 
@@ -109,6 +117,64 @@ TEST_F(CliTest, HelpAndVersion) {
   const CliRun version = RunTool({QStringLiteral("--version")});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("calvenor-join ", 0), 0u);
+}
+
+// A stop asked for during one run (a Ctrl-C that came too late to matter) does not cancel the
+// next run in the same process.
+TEST_F(CliTest, EachRunStartsWithoutAStopRequest) {
+  CliHost::RequestStop();
+  const CliRun run = RunTool({QStringLiteral("--output-folder"), out_, a_, b_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "Done.\n");
+  EXPECT_EQ(Output(), QByteArray("x1\r\nx2\r\ny1\r\ny2\r\ny3\r\n"));
+}
+
+// A program stuck in a system call that never returns (here writing its reports to a full pipe
+// that nobody reads) cannot reach a checkpoint: the first Ctrl-C asks it to stop, and a second
+// one must end it at once.
+TEST_F(CliTest, BuiltProgramEndsAtTheSecondCtrlCWhileStuck) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  std::vector<std::string> args = {CALVENOR_BIN_DIR "/calvenor-join", "--output-folder",
+                                   out_.toStdString()};
+  for (int i = 0; i < 600; ++i)
+    args.push_back("/missing/" + std::string(300, 'm') + std::to_string(i));
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  ASSERT_EQ(spawned, 0);
+
+  const int capacity = ::fcntl(pipe_ends[0], F_GETPIPE_SZ);
+  const bool stuck = testing::WaitUntil([&] {
+    int queued = 0;
+    return ::ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued > capacity - 4096;
+  });
+  QThread::msleep(100);
+  int status = 0;
+  bool ended = false;
+  for (int sent = 0; sent < 2 && stuck; ++sent) {
+    ::kill(pid, SIGINT);
+    QThread::msleep(300);
+  }
+  for (int waited = 0; waited < 50 && !ended; ++waited) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) QThread::msleep(100);
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(pipe_ends[0]);
+  EXPECT_TRUE(stuck);
+  EXPECT_TRUE(ended);
 }
 
 // The built program, end to end: arguments, output file and exit status.

@@ -1,7 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "fs/FileHelpers.h"
@@ -91,6 +94,37 @@ TEST(ListFiles, ListsMatchingFilesInNaturalOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ListFiles(c.folder, QString::fromUtf8(c.pattern)), c.expected);
+  }
+}
+
+// A listed name the join could not open by its path is left out, by the folder add too.
+TEST(ListFiles, KeepsOnlyNamesThatOpenAsFilesByTheirPath) {
+  const testing::Fixture fx;
+  // A folder whose path leaves room for a short name but not for a long one.
+  QString deep = fx.Path();
+  while (QFile::encodeName(deep).size() < PATH_MAX - 255)
+    deep += QLatin1Char('/') + QString(200, u'd');
+  ASSERT_TRUE(QDir().mkpath(deep));
+  fx.Write(deep.mid(fx.Path().size() + 1) + QStringLiteral("/a.csv"), "x");
+  const std::string long_name(static_cast<std::size_t>(PATH_MAX - QFile::encodeName(deep).size()),
+                              'z');
+  const int dir = ::open(QFile::encodeName(deep).constData(), O_DIRECTORY | O_RDONLY);
+  ASSERT_GE(dir, 0);
+  const int file = ::openat(dir, long_name.c_str(), O_CREAT | O_WRONLY, 0644);
+  ::close(dir);
+  ASSERT_GE(file, 0);
+  ::close(file);
+  const QStringList short_only{QStringLiteral("a.csv")};
+  EXPECT_EQ(ListFiles(deep, QStringLiteral("*")), short_only);
+  EXPECT_EQ(ListFileEntries(deep, QStringLiteral("*")).size(), 1u);
+
+  // A folder that may be listed but not entered (the owner bypasses nothing unless root).
+  if (::geteuid() != 0) {
+    const QString locked = fx.MakeFolder(QStringLiteral("locked"));
+    fx.Write(QStringLiteral("locked/b.csv"), "x");
+    ::chmod(QFile::encodeName(locked).constData(), 0600);
+    EXPECT_EQ(ListFiles(locked, QStringLiteral("*.csv")), QStringList());
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
   }
 }
 

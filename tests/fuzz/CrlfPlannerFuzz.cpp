@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::vector<char> chunk;
   if (chunk_extra % 4 == 0) chunk.assign(CrLfPlanner::kChunkSize + chunk_extra, '\n');
   FileHandle source = MemoryFile(file);
-  CrLfPlanner planner(source, chunk, kKernelCopyMin);
+  CrLfPlanner planner(source, chunk, 0, kKernelCopyMin);
 
   out.clear();
   std::int64_t lines = 0;

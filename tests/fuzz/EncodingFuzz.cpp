@@ -81,20 +81,6 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return count;
 }
 
-#if CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
-// What today's engine gives for UTF-16 into UTF-16: every unit as it is, and U+FFFD for an odd
-// trailing byte.
-std::string Utf16PassThrough(std::string_view bytes, bool little) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    out.push_back(little ? bytes[i] : bytes[i + 1]);
-    out.push_back(little ? bytes[i + 1] : bytes[i]);
-  }
-  if (bytes.size() % 2 != 0) out += "\xFD\xFF";
-  return out;
-}
-#endif
-
 void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t seed) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});
   const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(seed, bytes.size(), 9));
@@ -106,19 +92,6 @@ void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, s
       EncodeInPieces(form, units, PieceSizes(seed >> 3, units.size(), 5));
   Check(out_pieced == out, "encoding in pieces gives the bytes of one pass",
         Hex(units) + "\nwhole:  " + Hex(out) + "\npieces: " + Hex(out_pieced));
-
-  const bool utf16_into_utf16 = form == OutputForm::kUtf16LE &&
-                                (encoding == Encoding::kUtf16LE || encoding == Encoding::kUtf16BE);
-#if CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
-  if (utf16_into_utf16) {
-    Check(out == Utf16PassThrough(bytes, encoding == Encoding::kUtf16LE),
-          "UTF-16 into UTF-16 differs from the known pass-through only by that fault",
-          Hex(bytes) + "\nout: " + Hex(out));
-    return;
-  }
-#else
-  (void)utf16_into_utf16;
-#endif
 
   const std::optional<std::u32string> written = StrictDecode(out, EncodingOfForm(form));
   Check(written.has_value(), "the decoded output is well-formed in its form",

@@ -11,14 +11,6 @@
 #include "join/Encoding.h"
 #include "base/FileHandle.h"
 
-// Today a UTF-16 input read into a UTF-16 output keeps an unpaired surrogate as it is, where
-// every other path gives U+FFFD. While this is 1 the targets accept that one known fault (and
-// check that it is the only one); set it to 0 once the decoders replace unpaired surrogates too
-// (building with -DCALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES=0 tries that first).
-#ifndef CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
-#define CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES 1
-#endif
-
 // What the fuzz targets share: taking the fuzzer's bytes apart, cutting data into pieces,
 // in-memory files, a strict Unicode reference, and the check that stops a run with the reason.
 namespace calvenor::fuzz {

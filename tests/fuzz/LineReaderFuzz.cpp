@@ -120,13 +120,6 @@ std::string Show(const Lines& lines) {
 }
 
 bool WellFormed(const std::string& line, const Run& run) {
-#if CALVENOR_FUZZ_ACCEPT_UTF16_LONE_SURROGATES
-  // The known fault: unpaired surrogates of a UTF-16 input pass into a UTF-16 output.
-  if (run.form == OutputForm::kUtf16LE &&
-      (run.encoding == Encoding::kUtf16LE || run.encoding == Encoding::kUtf16BE)) {
-    return line.size() % 2 == 0;
-  }
-#endif
   // Raw lines are the file's own bytes, which need not be UTF-8.
   if (run.form == OutputForm::kUtf8 &&
       (run.encoding == Encoding::kAnsi || run.encoding == Encoding::kUtf8Bom)) {

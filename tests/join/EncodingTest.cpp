@@ -78,16 +78,31 @@ TEST(UnitDecoder, DecodesEveryEncodingWhateverTheChunking) {
   }
 }
 
-TEST(UnitEncoder, JoinsSplitPairsAndReplacesLoneSurrogatesInUtf8) {
-  UnitEncoder utf8(OutputForm::kUtf8);
-  std::string out;
-  const char16_t high = 0xD83D, low = 0xDE00, lone = 0xDC00;
-  utf8.Encode(&high, 1, out);
-  utf8.Encode(&low, 1, out);
-  utf8.Encode(&lone, 1, out);
-  utf8.Encode(&high, 1, out);
-  utf8.Flush(out);
-  EXPECT_EQ(out, "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
+TEST(UnitEncoder, JoinsSplitPairsAndReplacesLoneSurrogatesInEveryForm) {
+  const struct {
+    OutputForm form;
+    std::string expected;
+  } cases[] = {
+      {OutputForm::kUtf8,
+       "\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD"
+       "a\xEF\xBF\xBD"},
+      {OutputForm::kUtf16LE, std::string("\x3D\xD8\x00\xDE\xFD\xFF\xFD\xFF"
+                                         "a\0\xFD\xFF",
+                                         12)},
+  };
+  // A pair split across two calls, a lone low surrogate, a high one followed by a letter, and a
+  // high one left at the end.
+  const char16_t high = 0xD83D, low = 0xDE00, lone = 0xDC00, letter = u'a';
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form == OutputForm::kUtf8 ? "utf8" : "utf16le");
+    UnitEncoder encoder(c.form);
+    std::string out;
+    for (const char16_t* unit : {&high, &low, &lone, &high, &letter, &high}) {
+      encoder.Encode(unit, 1, out);
+    }
+    encoder.Flush(out);
+    EXPECT_EQ(out, c.expected);
+  }
   EXPECT_EQ(EncodeText(QStringLiteral("a\u00E9"), OutputForm::kUtf16LE),
             std::string("a\0\xE9\0", 4));
 }

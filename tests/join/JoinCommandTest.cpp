@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <csignal>
 #include <random>
 
@@ -40,13 +41,29 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
       {"empty file adds nothing", {"a\r\n", "", "b\r\n"}, "a\r\nb\r\n"},
       {"blank lines kept, also at the end", {"a\r\n\r\n", "\nb"}, "a\r\n\r\n\r\nb\r\n"},
       {"lone cr is text", {"a\rb\n"}, "a\rb\r\n"},
-      {"utf8 mark stays at its file's first line",
-       {"x\r\n", "\xEF\xBB\xBFy\n"},
-       "x\r\n\xEF\xBB\xBFy\r\n"},
+      {"later file's utf8 mark is not copied", {"x\r\n", "\xEF\xBB\xBFy\n"}, "x\r\ny\r\n"},
+      {"first file's utf8 mark starts the output, once",
+       {"\xEF\xBB\xBF"
+        "a\r\n",
+        "\xEF\xBB\xBF"
+        "b",
+        "c"},
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\nc\r\n"},
+      {"utf8 mark alone adds nothing", {"a\r\n", "\xEF\xBB\xBF", "b"}, "a\r\nb\r\n"},
+      {"first file only a utf8 mark gives no mark",
+       {"\xEF\xBB\xBF",
+        "\xEF\xBB\xBF"
+        "b\n"},
+       "b\r\n"},
+      {"utf16 first file gives no mark",
+       {std::string("\xFF\xFEq\0", 4), "\xEF\xBB\xBFr"},
+       "q\r\nr\r\n"},
       {"utf16 is decoded to utf8",
        {std::string("\xFF\xFEz\0\xE9\0\n\0w\0", 10)},
        "z\xC3\xA9\r\nw\r\n"},
       {"utf16 mark alone adds nothing", {"a\r\n", "\xFF\xFE"}, "a\r\n"},
+      {"utf32 mark alone adds nothing", {"a\r\n", std::string("\xFF\xFE\0\0", 4)}, "a\r\n"},
       {"ansi bytes pass unchanged", {"caf\xE9\n"}, "caf\xE9\r\n"},
   };
   for (const TuningRow& row : kTuningRows) {
@@ -62,13 +79,14 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
 }
 
 // Line endings of every kind across the read size and the kernel-copy threshold; the last
-// file is large enough to be scanned on a second thread.
+// file is large enough to be scanned on a second thread. The first and last files carry a UTF-8
+// mark: only the first one's is kept, at the start.
 TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
   std::mt19937 random(7);
   std::vector<std::string> files;
-  std::string expected;
+  std::string expected = "\xEF\xBB\xBF";
   for (int f = 0; f < 3; ++f) {
-    std::string file;
+    std::string file = f == 1 ? "" : "\xEF\xBB\xBF";
     const int lines = f < 2 ? 60000 + f * 30000 : 450000;
     for (int i = 0; i < lines; ++i) {
       const std::string text(random() % 40, static_cast<char>('a' + f));
@@ -84,7 +102,16 @@ TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
   for (const TuningRow& row : kLargeTuningRows) {
     SCOPED_TRACE(row.name);
     tuning_ = row.tuning;
-    EXPECT_EQ(Join(files, JoinDirection::kVertical), expected);
+    // Where the bytes first differ, rather than megabytes of both.
+    const std::string output = Join(files, JoinDirection::kVertical);
+    const std::size_t common = std::min(output.size(), expected.size());
+    const std::size_t first_difference = static_cast<std::size_t>(
+        std::mismatch(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(common),
+                      expected.begin())
+            .first -
+        output.begin());
+    EXPECT_EQ(first_difference, expected.size());
+    EXPECT_EQ(output.size(), expected.size());
   }
 }
 
@@ -121,6 +148,9 @@ TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
        "u1,v1\r\nu2,v2\r\n"},
       {"utf8 mark with lf lines", {"\xEF\xBB\xBFu1\nu2", "v1"}, "u1,v1\r\nu2\r\n"},
       {"only earlier utf16 gives utf8", {std::string("\xFF\xFEq\0", 4), "r"}, "q,r\r\n"},
+      {"lone surrogate becomes U+FFFD in utf16 output",
+       {std::string("\xFF\xFE\x00\xD8", 4)},
+       std::string("\xFF\xFE\xFD\xFF\r\0\n\0", 8)},
       {"last file utf16 gives utf16",
        {"caf\xE9\n", std::string("\xFF\xFEq\0", 4)},
        std::string("\xFF\xFE"

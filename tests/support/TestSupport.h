@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace calvenor::testing {
 
@@ -19,5 +20,9 @@ class Fixture {
  private:
   QTemporaryDir dir_;
 };
+
+// Turns the event loop until `done` holds; false if it does not within ten seconds (a hung
+// worker or program), so a broken test fails instead of hanging.
+bool WaitUntil(const std::function<bool()>& done);
 
 }  // namespace calvenor::testing
