@@ -22,6 +22,8 @@ class CliHost : public JoinHost {
   JoinDirection Direction() override { return direction_; }
   SeparatorChoice Separator() override { return separator_; }
   QString OutputFolderText() override { return output_folder_; }
+  OutputChoice Output() override { return output_; }
+  void SetOutput(OutputChoice output) { output_ = std::move(output); }
   void SetBusy(bool) override {}
   void SetProgressValue(double value) override;
   void SetProgressText(const QString& text) override;
@@ -43,6 +45,7 @@ class CliHost : public JoinHost {
   JoinDirection direction_;
   SeparatorChoice separator_;
   QString output_folder_;
+  OutputChoice output_;
   std::FILE* err_;
   bool bar_ = false;  // standard error is a terminal
   bool bar_shown_ = false;

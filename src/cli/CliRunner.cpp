@@ -20,6 +20,7 @@ constexpr int kExitJoined = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitCancelled = 130;
+constexpr int kExitOutputClosed = 128 + 13;  // as a process ended by SIGPIPE
 
 void Print(std::FILE* stream, const std::string& text) {
   std::fputs(text.c_str(), stream);
@@ -55,7 +56,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
 
   bool vertical = false, horizontal = false;
   bool comma = false, comma_space = false;
-  std::string separator, output_folder, extension;
+  std::string separator, output_folder, extension, output_file;
   bool list_only = false;
   std::vector<std::string> paths;
 
@@ -75,6 +76,10 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   app.add_option("--output-folder", output_folder,
                  "Folder that receives joined.csv (default: the current folder)")
       ->type_name("DIR");
+  auto* output_option =
+      app.add_option("-o,--output", output_file,
+                     "Write the join to FILE instead of joined.csv ('-' for standard output)")
+          ->type_name("FILE");
   app.add_option("--ext", extension,
                  "Take from each folder PATH (and its subfolders) only the files of this "
                  "extension ('*' for every file)")
@@ -134,6 +139,16 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
                                                : QString::fromStdString(output_folder);
   CliHost host(entries, horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical, choice,
                folder, err);
+  if (output_option->count() > 0) {
+    OutputChoice output;
+    if (output_file == "-") {
+      std::fflush(out);
+      output.stream_fd = ::fileno(out);
+    } else {
+      output.file = QString::fromStdString(output_file);
+    }
+    host.SetOutput(output);
+  }
   JoinCommand command;
   const JoinResult result = command.StartJoining(host, host);
   switch (result.outcome) {
@@ -143,6 +158,8 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
       return kExitFailures;
     case JoinOutcome::kCancelled:
       return kExitCancelled;
+    case JoinOutcome::kOutputClosed:
+      return kExitOutputClosed;
     case JoinOutcome::kRefused:
     case JoinOutcome::kAlreadyRunning:
       return kExitRefused;

@@ -221,5 +221,49 @@ TEST_F(CliTest, BuiltProgramJoinsManyFilesUnderALowDescriptorLimit) {
             QStringList{QStringLiteral("joined.csv")});
 }
 
+// The built program in a pipeline: standard input in, standard output out, and a reader that
+// leaves early ends the join with the status of a broken pipe and no message.
+TEST_F(CliTest, BuiltProgramComposesInPipes) {
+  struct Case {
+    const char* name;
+    QString script;
+    QByteArray out;
+    QByteArray err;
+  };
+  const std::vector<Case> cases = {
+      {"standard input to standard output",
+       QStringLiteral("printf 'a\\nb\\n' | \"$0\" --horizontal --comma - \"$1\" -o -"),
+       "a,y1\r\nb,y2\r\ny3\r\n", "Done.\n"},
+      {"process substitution, vertical",
+       QStringLiteral("\"$0\" <(printf 'p\\r\\nq') \"$1\" -o -"),
+       "p\r\nq\r\ny1\r\ny2\r\ny3\r\n", "Done.\n"},
+      {"reader that leaves early",
+       QStringLiteral("seq 1 3000000 | \"$0\" --horizontal - \"$1\" -o - | head -n 2; "
+                      "echo \"status ${PIPESTATUS[1]}\""),
+       "1, y1\r\n2, y2\r\nstatus 141\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess process;
+    process.start(QStringLiteral("/bin/bash"),
+                  {QStringLiteral("-c"), c.script, QStringLiteral(CALVENOR_BIN_DIR "/calvenor-join"),
+                   b_});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.readAllStandardOutput(), c.out);
+    EXPECT_EQ(process.readAllStandardError(), c.err);
+  }
+}
+
+// -o FILE writes the join there, by the rules of joined.csv.
+TEST_F(CliTest, OutputOptionNamesTheFile) {
+  const QString chosen = out_ + QStringLiteral("/chosen.csv");
+  const CliRun run = RunTool({QStringLiteral("-o"), chosen, a_, b_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Fixture::Read(chosen), QByteArray("x1\r\nx2\r\ny1\r\ny2\r\ny3\r\n"));
+  const CliRun listed = RunTool({QStringLiteral("--output"), a_, a_, b_});
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(Fixture::Read(a_), QByteArray("x1\nx2\n"));
+}
+
 }  // namespace
 }  // namespace calvenor
