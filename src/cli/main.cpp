@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::signal(SIGINT, StopOnSignal);
   std::signal(SIGTERM, StopOnSignal);
+  // A reader of standard output that goes away is seen as EPIPE, so that the join can end
+  // quietly with status 141 and remove its temporary files.
+  std::signal(SIGPIPE, SIG_IGN);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   return calvenor::RunCli(args, stdout, stderr);
