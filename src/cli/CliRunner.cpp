@@ -78,8 +78,8 @@ struct Options {
 void AddOptions(CLI::App& app, Options& o) {
   app.set_version_flag("--version", std::string("calvenor-join ") + CALVENOR_VERSION);
   app.footer(kHelpFooter);
-  auto* vertical = app.add_flag("--vertical", o.vertical,
-                                "Append the files one after another (default)");
+  auto* vertical =
+      app.add_flag("--vertical", o.vertical, "Append the files one after another (default)");
   auto* horizontal =
       app.add_flag("-H,--horizontal", o.horizontal, "Join the files side by side, line by line");
   vertical->excludes(horizontal);
@@ -151,8 +151,9 @@ OutputTarget TargetOf(const Options& o) {
   }
   // An empty --output-folder (an unset variable in a script) is refused by the engine like an
   // empty folder text; only a missing option means the current folder.
-  return OutputTarget::Folder(o.output_folder_given ? QString::fromStdString(o.output_folder)
-                                                    : QDir::currentPath() + QLatin1Char(kSeparator));
+  return OutputTarget::Folder(o.output_folder_given
+                                  ? QString::fromStdString(o.output_folder)
+                                  : QDir::currentPath() + QLatin1Char(kSeparator));
 }
 
 int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, std::FILE* err) {

@@ -37,8 +37,7 @@ QString OutputTarget::Refusal(const QStringList& entries) const {
 QString OutputTarget::EngineFolder(QString& failure) {
   if (kind_ == Kind::kFolder) return path_;
   // Beside the named file, so that the result is renamed into place on the same file system.
-  const QString parent =
-      kind_ == Kind::kFile ? QFileInfo(path_).absolutePath() : QDir::tempPath();
+  const QString parent = kind_ == Kind::kFile ? QFileInfo(path_).absolutePath() : QDir::tempPath();
   temporary_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/.calvenor-join-XXXXXX"));
   if (!temporary_->isValid()) {
     failure = QStringLiteral("Cannot create a temporary folder in ") + parent +
@@ -75,7 +74,8 @@ OutputTarget::Delivery OutputTarget::Deliver(std::FILE* out, QString& failure) {
   for (;;) {
     const qint64 got = file.read(buffer, sizeof buffer);
     if (got < 0) {
-      failure = QStringLiteral("Cannot read ") + written + QStringLiteral(": ") + file.errorString();
+      failure =
+          QStringLiteral("Cannot read ") + written + QStringLiteral(": ") + file.errorString();
       return Delivery::kFailed;
     }
     if (got == 0) break;
