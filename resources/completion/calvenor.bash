@@ -8,22 +8,23 @@ _calvenor_paths() {
     mapfile -t COMPREPLY < <(compgen "${2:--f}" -- "$1")
 }
 
-# True when "--" comes before the word being completed: every later word is a path.
-_calvenor_options_ended() {
+# Sets the caller's cur and prev. After "--" every word is a path: those are completed here, and
+# the answer is false so that the caller stops.
+_calvenor_words() {
+    cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
     local i
     for ((i = 1; i < COMP_CWORD; i++)); do
-        [[ ${COMP_WORDS[i]} == -- ]] && return 0
+        if [[ ${COMP_WORDS[i]} == -- ]]; then
+            _calvenor_paths "$cur"
+            return 1
+        fi
     done
-    return 1
 }
 
 _calvenor_join() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    COMPREPLY=()
-    if _calvenor_options_ended; then
-        _calvenor_paths "$cur"
-        return
-    fi
+    local cur prev
+    _calvenor_words || return
     case $prev in
         -o | --output)
             _calvenor_paths "$cur"
@@ -54,12 +55,8 @@ complete -F _calvenor_join calvenor-join
 
 # The window takes paths for its list, its own few options and Qt's.
 _calvenor() {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    COMPREPLY=()
-    if _calvenor_options_ended; then
-        _calvenor_paths "$cur"
-        return
-    fi
+    local cur prev
+    _calvenor_words || return
     case $prev in
         -platform)
             mapfile -t COMPREPLY < <(compgen -W 'xcb wayland offscreen' -- "$cur")
