@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fs/Dialogs.h"
+#include "commands/Dialogs.h"
 
 namespace calvenor {
 

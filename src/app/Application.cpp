@@ -2,7 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/SettingsStore.h"
-#include "join/Publisher.h"
+#include "base/Publisher.h"
 
 namespace calvenor {
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/UiBridge.h"
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
 
 namespace calvenor {
 

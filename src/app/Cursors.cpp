@@ -5,7 +5,8 @@
 #include <QImageReader>
 #include <QPixmap>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
 

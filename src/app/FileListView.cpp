@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "fs/AddFiles.h"
+#include "commands/AddFiles.h"
 
 namespace calvenor {
 

@@ -18,13 +18,14 @@
 #include "app/QtDialogs.h"
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
+#include "base/Procedure.h"
+#include "base/Publisher.h"
+#include "commands/AddAllCommand.h"
+#include "commands/AddFiles.h"
+#include "commands/OutputFolderCommand.h"
+#include "commands/SampleFiles.h"
 #include "filelist/ListCommands.h"
-#include "fs/AddAllCommand.h"
-#include "fs/AddFiles.h"
 #include "fs/FileHelpers.h"
-#include "fs/OutputFolderCommand.h"
-#include "fs/SampleFiles.h"
-#include "join/Publisher.h"
 #include "ui_Form1.h"
 
 namespace calvenor {
@@ -85,7 +86,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
   if (!services_.desktop_folder) services_.desktop_folder = DesktopFolder;
   if (!services_.home_page_draw) services_.home_page_draw = DrawOneToHundred;
   if (!services_.join) {
-    services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host); };
+    services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host, host); };
   }
 
   ui_->setupUi(this);

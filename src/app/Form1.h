@@ -13,9 +13,9 @@
 #include "app/BackgroundWork.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
+#include "commands/Settings.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileList.h"
-#include "fs/Settings.h"
 #include "join/JoinCommand.h"
 
 namespace Ui {

@@ -4,7 +4,7 @@
 #include <QUrl>
 #include <random>
 
-#include "join/Publisher.h"
+#include "base/Publisher.h"
 
 namespace calvenor {
 

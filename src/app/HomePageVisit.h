@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "fs/Dialogs.h"
+#include "commands/Dialogs.h"
 
 namespace calvenor {
 

@@ -6,7 +6,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace calvenor {
 

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
 

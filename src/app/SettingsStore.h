@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "fs/Settings.h"
+#include "commands/Settings.h"
 
 namespace calvenor {
 

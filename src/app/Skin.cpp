@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QRadioButton>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
 

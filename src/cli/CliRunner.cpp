@@ -11,7 +11,7 @@
 #include "cli/CliHost.h"
 #include "cli/OutputTarget.h"
 #include "cli/Terminal.h"
-#include "fs/AddFiles.h"
+#include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
 #include "join/JoinCommand.h"
@@ -237,7 +237,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   CliHost host(entries, o.horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical,
                choice, folder, terminal);
   JoinCommand command;
-  const JoinResult result = command.StartJoining(host);
+  const JoinResult result = command.StartJoining(host, host);
   switch (result.outcome) {
     case JoinOutcome::kDone:
       switch (target.Deliver(out, failure)) {

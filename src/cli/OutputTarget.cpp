@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "fs/Paths.h"
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 #include "join/JoinCommand.h"
 
 namespace calvenor {

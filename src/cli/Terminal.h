@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace calvenor {
 

@@ -1,5 +1,7 @@
 #include "filelist/ListCommands.h"
 
+#include "base/Procedure.h"
+
 namespace calvenor {
 
 void RemoveCurrentEntry(FileList& list, const ListControl& control, bool busy) {

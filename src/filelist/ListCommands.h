@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/TaskHost.h"
 #include "filelist/FileList.h"
 #include "filelist/ListControl.h"
-#include "join/ErrorReport.h"
 
 // The editing commands of the file list. Each does nothing while the window is busy, so that a
 // running join or folder walk never sees its list pruned or reordered.

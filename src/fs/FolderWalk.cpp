@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "base/Procedure.h"
 #include "fs/Attributes.h"
 #include "fs/FileNames.h"
 #include "fs/NaturalOrder.h"

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
 
 // The recursive folder walk behind "Add All CSV File(s) In Folder" and folder drops.
 namespace calvenor {

@@ -32,8 +32,6 @@ QString FileNameOfPath(const QString& path, PathDialect dialect) {
   return last < 0 ? path : path.mid(last + 1);
 }
 
-QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
-
 bool FolderExists(const QString& path) {
   if (path.isEmpty()) return false;
   struct stat info {};

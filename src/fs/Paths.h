@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "base/NativePath.h"
+
 // Path rules of this platform: the separator, cleaning doubled separators, the last path
 // component, and the folder test. The Windows dialect stays available for a Windows build.
 namespace calvenor {
@@ -48,8 +50,5 @@ inline bool SameFile(const QString& a, const QString& b) { return SameFileTest(b
 // DeleteFileFSO, which first makes it writable.
 void DeleteFileSafe(const QString& path);
 void DeleteFileFSO(const QString& path);
-
-// The path as bytes for the operating system's calls.
-QByteArray NativePath(const QString& path);
 
 }  // namespace calvenor

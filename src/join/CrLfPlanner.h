@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace calvenor {
 

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <exception>
 
+#include "base/Failures.h"
 #include "fs/Paths.h"
+#include "join/JoinProgress.h"
 
 namespace calvenor {
 
@@ -58,9 +60,10 @@ class TemporaryFiles {
 
 }  // namespace
 
-HorizontalJoin::HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files,
-                               QString output_path)
-    : host_(host),
+HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
+                               TextFiles& text_files, QString output_path)
+    : source_(source),
+      sink_(sink),
       procedure_(procedure),
       text_files_(text_files),
       output_path_(std::move(output_path)) {}
@@ -77,7 +80,7 @@ std::size_t HorizontalJoin::MaxOpenInputs() {
 }
 
 void HorizontalJoin::RefreshSeparator() {
-  const SeparatorChoice choice = host_.Separator();
+  const SeparatorChoice choice = source_.Separator();
   switch (choice.mode) {
     case SeparatorMode::kCommaSpace:
       separator_ = EncodeText(QStringLiteral(", "), form_);
@@ -96,16 +99,9 @@ void HorizontalJoin::RefreshSeparator() {
 bool HorizontalJoin::Run() {
   const std::size_t max_open = MaxOpenInputs();
   std::vector<Input> inputs;
-  const int n = host_.EntryCount();
+  const int n = source_.EntryCount();
   for (int i = 1; i <= n; ++i) {
-    procedure_.Checkpoint();
-    QString path;
-    procedure_.Step(148, [&] { path = host_.EntryText(i); });
-    procedure_.Step(
-        150, [&] { host_.SetProgressValue(static_cast<double>(i) / host_.EntryCount() * 100.0); });
-    procedure_.Step(
-        152, [&] { host_.SetProgressText(QStringLiteral("Processing: ") + FileNameOfPath(path)); });
-    procedure_.Checkpoint();
+    const QString path = ShowEntryProgress(i, 148, source_, sink_, procedure_);
     procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
@@ -225,8 +221,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
     row += line_end_;
     if (final && rows == 0 && !procedure_.Step(198, open_result)) return -1;
     if (final && rows % kCaptionEvery == 0) {
-      host_.SetProgressText(QStringLiteral("Processing string ") + QString::number(rows) +
-                            QStringLiteral(" in file ") + output_name);
+      sink_.SetProgressText(ProcessingCaption(rows, output_name));
     }
     ++rows;
     if (output.IsOpen() && !procedure_.Step(200, [&] { output.MaybeFlush(); })) return -1;

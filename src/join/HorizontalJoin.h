@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/JoinHost.h"
 #include "join/LineReader.h"
 #include "join/OutputWriter.h"
@@ -19,7 +20,8 @@ namespace calvenor {
 // gives the same rows, because a group's partial row is itself a cell joined by the separator.
 class HorizontalJoin {
  public:
-  HorizontalJoin(JoinHost& host, Procedure& procedure, TextFiles& text_files, QString output_path);
+  HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure, TextFiles& text_files,
+                 QString output_path);
 
   // Reads every entry, then writes the rows in the class of the last file read. Returns false
   // when the output could not be written (reported).
@@ -40,7 +42,8 @@ class HorizontalJoin {
                      bool final);
   void RefreshSeparator();
 
-  JoinHost& host_;
+  JoinSource& source_;
+  JoinSink& sink_;
   Procedure& procedure_;
   TextFiles& text_files_;
   QString output_path_;

@@ -1,38 +1,14 @@
 #include "join/JoinCommand.h"
 
+#include "base/Procedure.h"
 #include "fs/Paths.h"
 #include "join/HorizontalJoin.h"
+#include "join/JoinProgress.h"
 #include "join/VerticalAppend.h"
 
 namespace calvenor {
 
 namespace {
-
-// Passes everything on to the join's host and counts the failures reported on the way.
-class CountingHost : public JoinHost {
- public:
-  explicit CountingHost(JoinHost& host) : host_(host) {}
-  int failures() const { return failures_; }
-
-  void ReportError(const ErrorReport& report) override {
-    ++failures_;
-    host_.ReportError(report);
-  }
-  bool Checkpoint() override { return host_.Checkpoint(); }
-  int EntryCount() override { return host_.EntryCount(); }
-  QString EntryText(int index) override { return host_.EntryText(index); }
-  JoinDirection Direction() override { return host_.Direction(); }
-  SeparatorChoice Separator() override { return host_.Separator(); }
-  QString OutputFolderText() override { return host_.OutputFolderText(); }
-  void SetBusy(bool busy) override { host_.SetBusy(busy); }
-  void SetProgressValue(double value) override { host_.SetProgressValue(value); }
-  void SetProgressText(const QString& text) override { host_.SetProgressText(text); }
-  void ShowMessage(const QString& text) override { host_.ShowMessage(text); }
-
- private:
-  JoinHost& host_;
-  int failures_ = 0;
-};
 
 // Clears the JoinRunning guard however the run ends.
 class RunningGuard {
@@ -47,12 +23,12 @@ class RunningGuard {
 // The first list entry that names the output file itself, however its folder is written, or
 // the empty text. Only entries with the output's file name are looked up on disk, so a long list
 // costs no time here; a link under another name is caught when the join opens it.
-QString EntryThatIsOutput(JoinHost& host, const QString& output_path) {
+QString EntryThatIsOutput(JoinSource& source, const QString& output_path) {
   const SameFileTest is_output(output_path);
   const QString name = FileNameOfPath(output_path);
-  const int n = host.EntryCount();
+  const int n = source.EntryCount();
   for (int i = 1; i <= n; ++i) {
-    const QString entry = host.EntryText(i);
+    const QString entry = source.EntryText(i);
     if (FileNameOfPath(entry) == name && is_output.Matches(entry)) return entry;
   }
   return QString();
@@ -67,9 +43,11 @@ QString OutputListedMessage(const QString& output_path) {
              "output folder.");
 }
 
-JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
-  CountingHost host(outer_host);
-  Procedure procedure(QString::fromLatin1(location::kStartJoining), host);
+JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
+  Procedure procedure(QString::fromLatin1(location::kStartJoining), sink);
+  // Failures reported by the vertical append's own procedure, counted there.
+  int append_failures = 0;
+  auto failures = [&] { return procedure.failures() + append_failures; };
   JoinResult result;
 
   // Steps 100 to 104: a run that is already going keeps the command to itself.
@@ -80,55 +58,49 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   RunningGuard guard(join_running_);
 
   auto refuse = [&](const QString& message) {
-    host.ShowMessage(message);
-    return JoinResult{JoinOutcome::kRefused, host.failures()};
+    sink.ShowMessage(message);
+    return JoinResult{JoinOutcome::kRefused, failures()};
   };
 
   int entries = 0;
-  procedure.Step(106, [&] { entries = host.EntryCount(); });
+  procedure.Step(106, [&] { entries = source.EntryCount(); });
   if (entries == 0) return refuse(QString::fromLatin1(kNoFilesMessage));
   QString folder;
-  procedure.Step(108, [&] { folder = host.OutputFolderText(); });
+  procedure.Step(108, [&] { folder = source.OutputFolderText(); });
   if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
 
   // Steps 114 and 116: the output path, without a doubled separator before the name.
   const QString output_path =
       CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
   // Nothing is deleted when the output itself is listed: joining it would destroy an input.
-  const QString listed = EntryThatIsOutput(host, output_path);
+  const QString listed = EntryThatIsOutput(source, output_path);
   if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
 
   bool output_ok = true;
   try {
     procedure.Checkpoint();  // 110
-    procedure.Step(112, [&] { host.SetBusy(true); });
+    procedure.Step(112, [&] { sink.SetBusy(true); });
     procedure.Step(118, [&] { DeleteFileSafe(output_path); });
 
-    const JoinDirection direction = host.Direction();  // 120 and 142
+    const JoinDirection direction = source.Direction();  // 120 and 142
     if (direction == JoinDirection::kVertical) {
-      VerticalAppend append(host, output_path);
+      VerticalAppend append(sink, output_path);
       try {
-        const int n = host.EntryCount();
+        const int n = source.EntryCount();
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
-          procedure.Checkpoint();  // 128
-          QString path;
-          procedure.Step(130, [&] { path = host.EntryText(i); });
-          procedure.Step(132, [&] {
-            host.SetProgressValue(static_cast<double>(i) / host.EntryCount() * 100.0);
-          });
-          procedure.Step(134, [&] {
-            host.SetProgressText(QStringLiteral("Processing: ") + FileNameOfPath(path));
-          });
-          procedure.Checkpoint();  // 136
+          // Checkpoints 128 and 136 around steps 130 to 134.
+          const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
           append.JoinFilesFSO(path, i);
         }
         output_ok = append.Finish();
+        append_failures = append.failures();
       } catch (const Cancelled&) {
+        append_failures = append.failures();
         append.Abandon();
         throw;
       }
     } else if (direction == JoinDirection::kHorizontal) {
-      HorizontalJoin join(host, procedure, text_files_, output_path);
+      HorizontalJoin join(source, sink, procedure, text_files_, output_path);
       output_ok = join.Run();
     }
   } catch (const Cancelled&) {
@@ -136,18 +108,18 @@ JoinResult JoinCommand::StartJoining(JoinHost& outer_host) {
   }
 
   // Steps 210 to 216: back to idle; "Done." only for a run whose output is whole.
-  procedure.Step(210, [&] { host.SetBusy(false); });
-  procedure.Step(212, [&] { host.SetProgressValue(0.0); });
-  procedure.Step(214, [&] { host.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
+  procedure.Step(210, [&] { sink.SetBusy(false); });
+  procedure.Step(212, [&] { sink.SetProgressValue(0.0); });
+  procedure.Step(214, [&] { sink.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
   if (result.outcome != JoinOutcome::kCancelled) {
     if (output_ok) {
-      procedure.Step(216, [&] { host.ShowMessage(QString::fromLatin1(kDoneMessage)); });
+      procedure.Step(216, [&] { sink.ShowMessage(QString::fromLatin1(kDoneMessage)); });
       result.outcome = JoinOutcome::kDone;
     } else {
       result.outcome = JoinOutcome::kStopped;
     }
   }
-  result.failures = host.failures();
+  result.failures = failures();
   return result;
 }
 

@@ -31,9 +31,9 @@ struct JoinResult {
 // JoinRunning guard and the text-file state whose encoding class carries over between runs.
 class JoinCommand {
  public:
-  // Runs the command to its end against `host`. Safe to call from any thread; a call made while
-  // another runs returns kAlreadyRunning at once.
-  JoinResult StartJoining(JoinHost& host);
+  // Runs the command to its end, reading `source` and telling `sink`. Safe to call from any
+  // thread; a call made while another runs returns kAlreadyRunning at once.
+  JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
   bool JoinRunning() const { return join_running_.load(); }
   TextFiles& text_files() { return text_files_; }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
 
 namespace calvenor {
 
@@ -16,17 +16,24 @@ struct SeparatorChoice {
   QString other_text;  // the typed separator, used as it stands (empty allowed)
 };
 
-// Everything the join command needs from its front end. The engine calls it from the thread
-// that runs the join; a window's implementation marshals to its own thread. Reads are live:
-// the list may grow and the separator may change while a join runs.
-class JoinHost : public TaskHost {
+// What a join reads from its front end. The engine calls it from the thread that runs the join;
+// the window answers from copies it keeps current, so a read never waits for the window. Reads
+// are live: the list may grow and the separator may change while a join runs.
+class JoinSource {
  public:
+  virtual ~JoinSource() = default;
   virtual int EntryCount() = 0;
   // Entry `index`, 1 to EntryCount().
   virtual QString EntryText(int index) = 0;
   virtual JoinDirection Direction() = 0;
   virtual SeparatorChoice Separator() = 0;
   virtual QString OutputFolderText() = 0;
+};
+
+// What a join tells its front end, from the thread that runs the join: failures and
+// checkpoints (as any task), the busy state, progress and messages.
+class JoinSink : public TaskHost {
+ public:
   // The busy state (the window's busy pointer) from the start of the work to its end.
   virtual void SetBusy(bool busy) = 0;
   // 0 to 100, not rounded.
@@ -35,5 +42,8 @@ class JoinHost : public TaskHost {
   // A plain message with an OK button; returns once dismissed.
   virtual void ShowMessage(const QString& text) = 0;
 };
+
+// A front end that is both the source and the sink of its joins.
+class JoinHost : public JoinSource, public JoinSink {};
 
 }  // namespace calvenor

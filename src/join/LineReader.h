@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileHandle.h"
 #include "join/Encoding.h"
-#include "join/FileHandle.h"
 
 namespace calvenor {
 

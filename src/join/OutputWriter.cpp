@@ -1,5 +1,7 @@
 #include "join/OutputWriter.h"
 
+#include "base/Failures.h"
+
 namespace calvenor {
 
 void OutputWriter::Open(const QString& path, FileHandle::Mode mode) {

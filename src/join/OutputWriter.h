@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 namespace calvenor {
 

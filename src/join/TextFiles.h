@@ -3,8 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/FileHandle.h"
 #include "join/Encoding.h"
-#include "join/FileHandle.h"
 
 namespace calvenor {
 

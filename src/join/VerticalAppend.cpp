@@ -6,8 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#include "base/Failures.h"
 #include "fs/Paths.h"
 #include "join/CrLfPlanner.h"
+#include "join/JoinProgress.h"
 #include "join/LineReader.h"
 
 namespace calvenor {
@@ -23,22 +25,23 @@ constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
-VerticalAppend::VerticalAppend(JoinHost& host, QString output_path)
-    : host_(host), output_path_(std::move(output_path)) {}
+VerticalAppend::VerticalAppend(JoinSink& sink, QString output_path)
+    : sink_(sink),
+      procedure_(QString::fromLatin1(location::kJoinFilesFSO), sink),
+      output_path_(std::move(output_path)) {}
 
 void VerticalAppend::CountLines(std::int64_t added) {
   const std::int64_t before = lines_;
   lines_ += added;
   for (std::int64_t n = (before / kCaptionEvery + 1) * kCaptionEvery; n <= lines_;
        n += kCaptionEvery) {
-    host_.SetProgressText(QStringLiteral("Processing string ") + QString::number(n) +
-                          QStringLiteral(" in file ") + file_name_);
+    sink_.SetProgressText(ProcessingCaption(n, file_name_));
   }
 }
 
 void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (output_failed_) return;
-  Procedure procedure(QString::fromLatin1(location::kJoinFilesFSO), host_);
+  Procedure& procedure = procedure_;
   if (!output_.IsOpen()) {
     const bool append = index > 1;
     const bool opened = procedure.Step(append ? 108 : 110, [&] {
@@ -216,8 +219,7 @@ void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure) {
 
 bool VerticalAppend::Finish() {
   if (output_failed_ || !output_.IsOpen()) return !output_failed_;
-  Procedure procedure(QString::fromLatin1(location::kJoinFilesFSO), host_);
-  output_failed_ = !procedure.Step(134, [&] { output_.Close(); });
+  output_failed_ = !procedure_.Step(134, [&] { output_.Close(); });
   return !output_failed_;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "base/Procedure.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinHost.h"
 #include "join/OutputWriter.h"
@@ -17,7 +18,7 @@ namespace calvenor {
 // lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinHost& host, QString output_path);
+  VerticalAppend(JoinSink& sink, QString output_path);
 
   // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
   // reported inside: an unreadable source is skipped, a failed output ends the join.
@@ -27,6 +28,8 @@ class VerticalAppend {
   // Closes the output after a cancel, keeping what was written.
   void Abandon() noexcept { output_.CloseQuietly(); }
   bool output_failed() const { return output_failed_; }
+  // Failures reported so far.
+  int failures() const { return procedure_.failures(); }
 
  private:
   void CopyBytes(const SniffedFile& source, Procedure& procedure);
@@ -36,7 +39,9 @@ class VerticalAppend {
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
-  JoinHost& host_;
+  JoinSink& sink_;
+  // Every step of the append reports with its own tag.
+  Procedure procedure_;
   QString output_path_;
   OutputWriter output_;
   Pacer pacer_;

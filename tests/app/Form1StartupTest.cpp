@@ -8,7 +8,8 @@
 
 #include "app/CaptionProgressBar.h"
 #include "app/FormFixture.h"
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
 namespace {

@@ -3,7 +3,8 @@
 #include <QFile>
 
 #include "app/SettingsStore.h"
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -7,7 +7,8 @@
 #include "app/Cursors.h"
 #include "app/QtDialogs.h"
 #include "app/WrappingPushButton.h"
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -9,6 +9,7 @@
 #include "app/BackgroundWork.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
+#include "base/Procedure.h"
 
 namespace calvenor {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cli/CliRun.h"
-#include "fs/AddAllCommand.h"
-#include "fs/AddFiles.h"
+#include "commands/AddAllCommand.h"
+#include "commands/AddFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

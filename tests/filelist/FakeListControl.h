@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "base/TaskHost.h"
 #include "filelist/FileList.h"
 #include "filelist/ListControl.h"
-#include "join/ErrorReport.h"
 
 namespace calvenor::testing {
 

@@ -3,9 +3,8 @@
 
 #include <QFile>
 
-#include "fs/AddAllCommand.h"
 #include "fs/AddFolder.h"
-#include "fs/FsFakes.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

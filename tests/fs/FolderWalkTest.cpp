@@ -11,9 +11,10 @@
 #include <functional>
 #include <string>
 
+#include "base/Failures.h"
 #include "fs/FileNames.h"
 #include "fs/FolderWalk.h"
-#include "fs/FsFakes.h"
+#include "support/RecordingHost.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -37,7 +37,7 @@ class JoinTest : public ::testing::Test {
       host_.entries.append(
           fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
     }
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     return Fixture::Read(Output()).toStdString();
   }
   QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }
@@ -215,7 +215,7 @@ TEST_F(JoinTest, RefusalsTouchNothing) {
     FakeJoinHost host;
     host.entries = c.entries;
     host.folder = c.folder;
-    EXPECT_EQ(command_.StartJoining(host).outcome, JoinOutcome::kRefused);
+    EXPECT_EQ(command_.StartJoining(host, host).outcome, JoinOutcome::kRefused);
     EXPECT_EQ(host.messages, std::vector<QString>{c.message});
     EXPECT_TRUE(host.busy_changes.empty());
     EXPECT_TRUE(host.values.empty());
@@ -229,7 +229,7 @@ TEST_F(JoinTest, OutputPathIsCleanAndAReadOnlyOldOutputIsReplaced) {
   const QString old_output = fixture_.Write(QStringLiteral("out/joined.csv"), "old");
   QFile::setPermissions(old_output, QFile::ReadOwner);
   host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "new")};
-  EXPECT_EQ(command_.StartJoining(host_).outcome, JoinOutcome::kDone);
+  EXPECT_EQ(command_.StartJoining(host_, host_).outcome, JoinOutcome::kDone);
   EXPECT_EQ(Fixture::Read(old_output), QByteArray("new\r\n"));
 }
 
@@ -238,8 +238,8 @@ TEST_F(JoinTest, PressingStartWhileRunningDoesNothing) {
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
   JoinResult inner{};
   FakeJoinHost second = host_;
-  host_.on_message = [&](const QString&) { inner = command_.StartJoining(second); };
-  command_.StartJoining(host_);
+  host_.on_message = [&](const QString&) { inner = command_.StartJoining(second, second); };
+  command_.StartJoining(host_, host_);
   EXPECT_EQ(inner.outcome, JoinOutcome::kAlreadyRunning);
   EXPECT_TRUE(second.messages.empty());
   EXPECT_FALSE(command_.JoinRunning());
@@ -255,7 +255,7 @@ TEST_F(JoinTest, UnreadableFileIsReportedOnceAndSkipped) {
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a1\na2\n"),
                      fixture_.Path(QStringLiteral("vanished.csv")),
                      fixture_.Write(QStringLiteral("b.csv"), "b1\n")};
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
     EXPECT_EQ(result_.failures, 1);
     ASSERT_EQ(host_.reports.size(), 1u);
@@ -300,7 +300,7 @@ TEST_F(JoinTest, LinkToTheOutputIsNeverJoinedIntoItself) {
   const QString alias = fixture_.Path(QStringLiteral("alias.csv"));
   ASSERT_TRUE(QFile::link(Output(), alias));
   host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"), alias};
-  result_ = command_.StartJoining(host_);
+  result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
   ASSERT_EQ(host_.reports.size(), 1u);
   EXPECT_EQ(host_.reports[0].step, 112);
@@ -317,7 +317,7 @@ TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
     const QString pipe = fixture_.Path(QStringLiteral("pipe-%1").arg(static_cast<int>(direction)));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     host_.entries = {pipe, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
     EXPECT_EQ(host_.reports.size(), 1u);
     EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
@@ -332,7 +332,7 @@ TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
     fixture_.MakeFolder(QStringLiteral("blocked/joined.csv"));  // a folder stands in the way
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
                      fixture_.Write(QStringLiteral("b.csv"), "b\n")};
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
     EXPECT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.messages.empty());  // no "Done." after a failed output
@@ -357,7 +357,7 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
     struct rlimit small = saved;
     small.rlim_cur = 1 << 20;
     setrlimit(RLIMIT_FSIZE, &small);
-    result_ = command_.StartJoining(host_);
+    result_ = command_.StartJoining(host_, host_);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous_handler);
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
@@ -372,7 +372,7 @@ TEST_F(JoinTest, CancelStopsAtACheckpointKeepingWhatWasWritten) {
   host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
                    fixture_.Write(QStringLiteral("b.csv"), "b\n")};
   host_.checkpoints_before_stop = 3;  // the second file's first checkpoint stops it
-  result_ = command_.StartJoining(host_);
+  result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
   EXPECT_TRUE(host_.messages.empty());
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));

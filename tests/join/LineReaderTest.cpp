@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
+#include "base/Failures.h"
 #include "join/LineReader.h"
 #include "join/TextFiles.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,6 @@
-#include "fs/OutputFolderCommand.h"
+#include "commands/OutputFolderCommand.h"
 
+#include "base/Procedure.h"
 #include "fs/Paths.h"
 
 namespace calvenor {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "commands/Dialogs.h"
 #include "filelist/FileList.h"
 #include "fs/AddFolder.h"
-#include "fs/Dialogs.h"
 
 // "Add CSV File(s)" and dropping files and folders on the list. Neither tests a file's type:
 // any file may be added, and duplicates are allowed.

@@ -3,11 +3,12 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "base/Failures.h"
+#include "commands/AddAllCommand.h"
+#include "commands/AddFiles.h"
+#include "commands/CommandFakes.h"
+#include "commands/OutputFolderCommand.h"
 #include "filelist/FileList.h"
-#include "fs/AddAllCommand.h"
-#include "fs/AddFiles.h"
-#include "fs/FsFakes.h"
-#include "fs/OutputFolderCommand.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -1,6 +1,6 @@
-#include "join/ErrorReport.h"
+#include "base/ErrorReport.h"
 
-#include "join/Publisher.h"
+#include "base/Publisher.h"
 
 namespace calvenor {
 
@@ -9,15 +9,6 @@ QString ErrorReportText(const ErrorReport& report) {
          QStringLiteral("at line ") + QString::number(report.step) + QStringLiteral("\r\r") +
          QStringLiteral("Please email screenshot of this message to ") +
          QString::fromLatin1(kSupportEmail);
-}
-
-void Procedure::Report(const QString& description) {
-  ++failures_;
-  host_.ReportError(ErrorReport{description, location_tag_, step_});
-}
-
-void Procedure::Checkpoint() {
-  if (!host_.Checkpoint()) throw Cancelled{};
 }
 
 }  // namespace calvenor

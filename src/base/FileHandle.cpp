@@ -1,4 +1,4 @@
-#include "join/FileHandle.h"
+#include "base/FileHandle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fs/Paths.h"
-#include "join/ErrorReport.h"
+#include "base/Failures.h"
+#include "base/NativePath.h"
 
 namespace calvenor {
 

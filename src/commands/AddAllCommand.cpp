@@ -1,4 +1,6 @@
-#include "fs/AddAllCommand.h"
+#include "commands/AddAllCommand.h"
+
+#include "base/Procedure.h"
 
 namespace calvenor {
 

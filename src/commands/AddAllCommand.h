@@ -4,9 +4,9 @@
 #include <functional>
 #include <optional>
 
+#include "commands/Dialogs.h"
+#include "commands/Settings.h"
 #include "fs/AddFolder.h"
-#include "fs/Dialogs.h"
-#include "fs/Settings.h"
 
 // "Add All CSV File(s) In Folder": the user types an extension, picks a folder, and every file
 // with that extension in the folder tree is appended to the list.

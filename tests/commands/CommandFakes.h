@@ -7,24 +7,13 @@
 #include <deque>
 #include <vector>
 
-#include "fs/Dialogs.h"
-#include "fs/Settings.h"
-#include "join/ErrorReport.h"
+#include "base/Failures.h"
+#include "commands/Dialogs.h"
+#include "commands/Settings.h"
+#include "support/RecordingHost.h"
 
-// In-memory stand-ins for the window's dialogs, settings store, shell and task host.
+// In-memory stand-ins for the window's dialogs, settings store and shell.
 namespace calvenor::testing {
-
-class RecordingHost : public TaskHost {
- public:
-  void ReportError(const ErrorReport& report) override { reports.push_back(report); }
-  bool Checkpoint() override {
-    ++checkpoints;
-    return stop_after < 0 || checkpoints <= stop_after;
-  }
-  std::vector<ErrorReport> reports;
-  int checkpoints = 0;
-  int stop_after = -1;  // checkpoints that pass before the host asks to stop; -1 never
-};
 
 class MemorySettings : public Settings {
  public:

@@ -1,7 +1,8 @@
-#include "fs/SampleFiles.h"
+#include "commands/SampleFiles.h"
 
 #include <QUrl>
 
+#include "base/Procedure.h"
 #include "fs/FileHelpers.h"
 #include "fs/Paths.h"
 

@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "fs/FsFakes.h"
-#include "fs/SampleFiles.h"
+#include "base/Failures.h"
+#include "commands/CommandFakes.h"
+#include "commands/SampleFiles.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "join/ErrorReport.h"
+#include "base/Procedure.h"
 
 namespace calvenor {
 namespace {

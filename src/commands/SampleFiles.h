@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "base/Failures.h"
+#include "base/TaskHost.h"
+#include "commands/Dialogs.h"
+#include "commands/Settings.h"
 #include "filelist/FileList.h"
-#include "fs/Dialogs.h"
-#include "fs/Settings.h"
-#include "join/ErrorReport.h"
 
 // The sample CSV files shipped in the "Samples" folder beside the executable. Which files count
 // as samples is recorded once, at the first start, in the setting "Snapshot" (scrambled), so

@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-#include "fs/Dialogs.h"
-#include "fs/Settings.h"
-#include "join/ErrorReport.h"
+#include "base/TaskHost.h"
+#include "commands/Dialogs.h"
+#include "commands/Settings.h"
 
 // The output folder's browse button and the rule that every change of the output folder text
 // (Text2) is remembered. On the UI thread:

@@ -1,8 +1,9 @@
-#include "fs/AddFiles.h"
+#include "commands/AddFiles.h"
 
 #include <QUrl>
 #include <algorithm>
 
+#include "base/Procedure.h"
 #include "fs/Paths.h"
 
 namespace calvenor {
