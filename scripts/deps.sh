@@ -5,6 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcli11-dev libgtest-dev
+  clang libclang-rt-14-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
 )
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: a release build and a debug
-# build with AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors here.
+# build with AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors here. Then each
+# fuzz target runs for 20 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,3 +13,5 @@ for flavour in release sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "build/$flavour" --output-on-failure -j "$(nproc)"
 done
+echo "== fuzz targets"
+bash scripts/fuzz.sh 20

@@ -174,11 +174,7 @@ void Form1::Form_Load() {
     if (hand_exists) hand_cursor_ = LoadCursorFile(hand_path);
   });
   procedure.Step(110, [&] { HomePageVisit(shell_, services_.home_page_draw()); });
-  const auto record_samples_if_none = [&] {
-    if (settings_.Read(QStringLiteral("Snapshot"), QString()).isEmpty()) {
-      RecordSampleFiles(app_folder, settings_);
-    }
-  };
+  const auto record_samples_if_none = [&] { RecordSampleFilesIfNeeded(app_folder, settings_); };
   procedure.Step(110, record_samples_if_none);
   procedure.Step(126, record_samples_if_none);
   procedure.Step(128, [&] { ui_->ListView1->header()->setVisible(true); });

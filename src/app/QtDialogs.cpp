@@ -14,19 +14,19 @@ QtDialogs::QtDialogs(QWidget* owner, std::function<QString()> title)
     : owner_(owner), title_(std::move(title)) {}
 
 void QtDialogs::Message(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title_(), DisplayText(text), QMessageBox::Ok, owner_);
+  QMessageBox box(QMessageBox::NoIcon, title_(), PlainLineBreaks(text), QMessageBox::Ok, owner_);
   box.exec();
 }
 
 bool QtDialogs::Question(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title_(), DisplayText(text),
+  QMessageBox box(QMessageBox::NoIcon, title_(), PlainLineBreaks(text),
                   QMessageBox::Yes | QMessageBox::No, owner_);
   return box.exec() == QMessageBox::Yes;
 }
 
 QString QtDialogs::InputBox(const QString& prompt, const QString& initial_text) {
   bool ok = false;
-  const QString answer = QInputDialog::getText(owner_, title_(), DisplayText(prompt),
+  const QString answer = QInputDialog::getText(owner_, title_(), PlainLineBreaks(prompt),
                                                QLineEdit::Normal, initial_text, &ok);
   return ok ? answer : QString();
 }
@@ -45,8 +45,8 @@ QString QtDialogs::BrowseForFolder(const QString& prompt, const QString& preset)
 }
 
 void QtDialogs::ErrorBox(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportTitle), DisplayText(text),
-                  QMessageBox::Ok, owner_);
+  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kErrorReportTitle),
+                  PlainLineBreaks(text), QMessageBox::Ok, owner_);
   box.exec();
 }
 
@@ -66,13 +66,6 @@ OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths) {
     answer.overflow = true;
   }
   return answer;
-}
-
-QString DisplayText(const QString& text) {
-  QString display = text;
-  display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return display;
 }
 
 QString QtNameFilter(const QString& filter) {

@@ -33,10 +33,6 @@ inline constexpr int kOpenFilesCapacity = 30000;
 // each name, separated by NUL characters. Overflow when it exceeds kOpenFilesCapacity.
 OpenFilesAnswer OpenFilesAnswerFor(const QStringList& chosen_paths);
 
-// A message's line breaks as the platform's boxes draw them: "\r\n" and a lone "\r" become
-// "\n".
-QString DisplayText(const QString& text);
-
 // A filter as Qt's dialog matches it: "*.*" stands for every file, also one without a dot.
 QString QtNameFilter(const QString& filter);
 

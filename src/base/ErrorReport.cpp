@@ -11,4 +11,10 @@ QString ErrorReportText(const ErrorReport& report) {
          QString::fromLatin1(kSupportEmail);
 }
 
+QString PlainLineBreaks(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
 }  // namespace calvenor

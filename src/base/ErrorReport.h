@@ -15,6 +15,10 @@ struct ErrorReport {
 // The text of the "Application Error" box, laid out character for character.
 QString ErrorReportText(const ErrorReport& report);
 
+// The text with every CR LF and every lone CR as one LF, the way a terminal or a dialog shows
+// the line breaks of a message or a report.
+QString PlainLineBreaks(QString text);
+
 inline constexpr char kErrorReportTitle[] = "Application Error";
 
 // Location tags of the procedures that report their failures.

@@ -37,9 +37,7 @@ class Procedure {
   // Passes a checkpoint; throws Cancelled when the host asks the procedure to stop.
   void Checkpoint();
 
-  int step() const { return step_; }
   int failures() const { return failures_; }
-  TaskHost& host() { return host_; }
 
  private:
   QString location_tag_;

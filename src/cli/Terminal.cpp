@@ -22,13 +22,6 @@ int TerminalColumns(std::FILE* stream) {
   return 80;
 }
 
-// The report's line breaks (CR LF, lone CRs) as a terminal's line feeds.
-QString PlainText(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return text;
-}
-
 QString Prefixed(const QString& text) {
   return QString::fromLatin1(kProgramName) + QStringLiteral(": ") + text;
 }
@@ -48,15 +41,15 @@ void Terminal::PrintLine(const QString& text) {
   std::fflush(err_);
 }
 
-void Terminal::Refuse(const QString& text) { PrintLine(Prefixed(PlainText(text))); }
+void Terminal::Refuse(const QString& text) { PrintLine(Prefixed(PlainLineBreaks(text))); }
 
 void Terminal::Fail(const ErrorReport& report) {
   if (style_.full_reports) {
     PrintLine(QString::fromLatin1(kErrorReportTitle) + QStringLiteral(":\n") +
-              PlainText(ErrorReportText(report)));
+              PlainLineBreaks(ErrorReportText(report)));
   } else {
     // A description is one line; a stray line break in it must not split the message.
-    QString description = PlainText(report.description);
+    QString description = PlainLineBreaks(report.description);
     description.replace(QLatin1Char('\n'), QLatin1Char(' '));
     PrintLine(Prefixed(description));
   }

@@ -55,9 +55,7 @@ QStringList DroppedPaths(const QMimeData& data) {
 }
 
 bool IsDroppedFolder(const QString& path) {
-  QString entry = path;
-  while (entry.endsWith(QLatin1Char(kSeparator))) entry.chop(1);
-  return !FileNameOfPath(entry).isEmpty() && FolderExists(path);
+  return !FileNameOfPath(WithoutTrailingSeparators(path)).isEmpty() && FolderExists(path);
 }
 
 void AddDroppedPaths(const QStringList& paths, TaskHost& host, const AddPath& add,

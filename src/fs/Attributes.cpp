@@ -24,19 +24,4 @@ bool IsRootFolder(const QString& path) {
   return true;
 }
 
-int GetAttributes(const QString& path) {
-  if (path.isEmpty()) return -1;
-  // A trailing separator would make lstat follow a link; the entry itself is meant.
-  QString entry = path;
-  while (entry.size() > 1 && entry.endsWith(QLatin1Char(kSeparator))) entry.chop(1);
-  const QByteArray native = NativePath(entry);
-  struct stat own {};
-  if (::lstat(native.constData(), &own) != 0) return -1;
-  const bool is_link = S_ISLNK(own.st_mode);
-  struct stat target {};
-  const bool has_target = !is_link || ::stat(native.constData(), &target) == 0;
-  return AttributeValue(FileNameOfPath(entry), is_link,
-                        has_target ? (is_link ? &target : &own) : nullptr);
-}
-
 }  // namespace calvenor

@@ -24,9 +24,6 @@ inline constexpr int kReparsePoint = 1024;
 // bit; read-only means the owner may not write.
 int AttributeValue(const QString& name, bool is_link, const struct stat* target);
 
-// The attribute value of `path`, or -1 when it cannot be read. Never throws.
-int GetAttributes(const QString& path);
-
 // True for the root of the file system ("/", also written "//"): it is walked whatever its
 // attributes, like a drive root.
 bool IsRootFolder(const QString& path);

@@ -22,14 +22,6 @@ namespace {
 constexpr int kStepExamine = 100;
 constexpr int kStepListSubFolders = 102;
 
-// The folder itself rather than its contents: without trailing separators, so that lstat sees
-// a link as a link. The root stays "/".
-QString WithoutTrailingSeparators(const QString& folder) {
-  QString entry = folder;
-  while (entry.size() > 1 && entry.endsWith(QLatin1Char(kSeparator))) entry.chop(1);
-  return entry;
-}
-
 class NativeFileSystem : public WalkFileSystem {
  public:
   Folder Examine(const QString& folder) override {

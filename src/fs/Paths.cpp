@@ -32,6 +32,12 @@ QString FileNameOfPath(const QString& path, PathDialect dialect) {
   return last < 0 ? path : path.mid(last + 1);
 }
 
+QString WithoutTrailingSeparators(const QString& path) {
+  QString entry = path;
+  while (entry.size() > 1 && entry.endsWith(QLatin1Char(kSeparator))) entry.chop(1);
+  return entry;
+}
+
 bool FolderExists(const QString& path) {
   if (path.isEmpty()) return false;
   struct stat info {};

@@ -26,6 +26,10 @@ QString CleanPath(const QString& path, PathDialect dialect = kNativePaths);
 // The part of `path` after its last separator; the whole text when it has none.
 QString FileNameOfPath(const QString& path, PathDialect dialect = kNativePaths);
 
+// The entry itself rather than its contents: `path` without trailing separators, so that lstat
+// sees a link as a link. The root stays "/"; the empty text stays empty.
+QString WithoutTrailingSeparators(const QString& path);
+
 // True when `path` names an existing folder (a trailing or doubled separator is fine). Never
 // throws; every failure answers false.
 bool FolderExists(const QString& path);

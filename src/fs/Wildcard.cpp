@@ -15,7 +15,9 @@ bool WildcardPattern::Matches(const QString& name) const {
   qsizetype star = -1;
   qsizetype star_text = 0;
   while (t < text.size()) {
-    if (p < folded_.size() && (folded_[p] == QLatin1Char('?') || folded_[p] == text[t])) {
+    // A "*" of the pattern is always a wildcard, even against a "*" in the name.
+    if (p < folded_.size() && folded_[p] != QLatin1Char('*') &&
+        (folded_[p] == QLatin1Char('?') || folded_[p] == text[t])) {
       ++p;
       ++t;
     } else if (p < folded_.size() && folded_[p] == QLatin1Char('*')) {

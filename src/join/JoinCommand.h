@@ -36,7 +36,6 @@ class JoinCommand {
   JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
   bool JoinRunning() const { return join_running_.load(); }
-  TextFiles& text_files() { return text_files_; }
 
  private:
   std::atomic<bool> join_running_{false};

@@ -13,7 +13,7 @@ class OutputWriter {
  public:
   static constexpr std::size_t kFlushSize = std::size_t{1} << 20;
 
-  // Opens the file; text already in the buffer is written to it first.
+  // Opens the file. Text already in the buffer stays there and is written with the next flush.
   void Open(const QString& path, FileHandle::Mode mode);
   bool IsOpen() const { return file_.IsOpen(); }
   const FileHandle& file() const { return file_; }

@@ -1,7 +1,5 @@
 #include "join/TextFiles.h"
 
-#include "join/LineReader.h"
-
 namespace calvenor {
 
 SniffedFile OpenTextFile(const QString& path) {
@@ -13,13 +11,6 @@ SniffedFile OpenTextFile(const QString& path) {
   return SniffedFile{std::move(file), sniffed};
 }
 
-bool TextFiles::IsUnicodeFile(const QString& path) {
-  file_is_utf8_ = false;
-  const SniffedEncoding sniffed = OpenTextFile(path).sniffed;
-  file_is_utf8_ = sniffed.encoding == Encoding::kUtf8Bom;
-  return ClassOf(sniffed.encoding) == EncodingClass::kUnicode;
-}
-
 void TextFiles::SetFileClass(EncodingClass file_class) {
   file_is_unicode_ = file_class == EncodingClass::kUnicode;
   file_is_utf8_ = file_class == EncodingClass::kUtf8;
@@ -27,50 +18,6 @@ void TextFiles::SetFileClass(EncodingClass file_class) {
 
 EncodingClass TextFiles::OutputClass() const {
   return file_is_unicode_ ? EncodingClass::kUnicode : EncodingClass::kAnsi;
-}
-
-QStringList TextFiles::ReadFileLines(const QString& path) {
-  SniffedFile opened = OpenTextFile(path);
-  SetFileClass(ClassOf(opened.sniffed.encoding));
-  LineReader reader(std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size,
-                    OutputForm::kUtf16LE, LineReader::Options{});
-  QStringList lines;
-  std::string bytes;
-  while (reader.HasLine()) {
-    bytes.clear();
-    reader.AppendLine(bytes);
-    lines.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()),
-                                    static_cast<qsizetype>(bytes.size() / 2)));
-  }
-  return lines;
-}
-
-void TextFiles::WriteTextFSO(const QString& text, const QString& path, int index) {
-  const bool create = index <= 1;
-  FileHandle file =
-      FileHandle::Open(path, create ? FileHandle::Mode::kCreate : FileHandle::Mode::kAppend);
-  const OutputForm form = OutputFormOf(OutputClass());
-  std::string bytes;
-  // A UTF-16 file that starts here begins with its mark.
-  if (form == OutputForm::kUtf16LE && file.Size() == 0) bytes = "\xFF\xFE";
-  bytes += EncodeText(text, form);
-  file.WriteAll(bytes);
-  file.Close();
-}
-
-QStringList SplitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  for (;;) {
-    const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-    if (lf < 0) break;
-    qsizetype end = lf;
-    if (end > start && text[end - 1] == QLatin1Char('\r')) --end;
-    lines.append(text.mid(start, end - start));
-    start = lf + 1;
-  }
-  if (start < text.size() || lines.isEmpty()) lines.append(text.mid(start));
-  return lines;
 }
 
 }  // namespace calvenor

@@ -53,5 +53,9 @@ TEST(Procedure, CancellationPassesThroughSteps) {
   EXPECT_TRUE(host.reports.empty());
 }
 
+TEST(PlainLineBreaks, TurnsCrLfAndLoneCrIntoLf) {
+  EXPECT_EQ(PlainLineBreaks(QStringLiteral("a\r\nb\r\rc\nd")), QStringLiteral("a\nb\n\nc\nd"));
+}
+
 }  // namespace
 }  // namespace calvenor

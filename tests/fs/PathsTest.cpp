@@ -44,6 +44,13 @@ TEST(FileNameOfPath, TakesTheTextAfterTheLastSeparator) {
   EXPECT_EQ(FileNameOfPath(QStringLiteral("C:\\x\\y.csv"), kWindowsPaths), QStringLiteral("y.csv"));
 }
 
+TEST(WithoutTrailingSeparators, StripsEveryTrailingSeparatorButKeepsTheRoot) {
+  EXPECT_EQ(WithoutTrailingSeparators(QStringLiteral("/a/b//")), QStringLiteral("/a/b"));
+  EXPECT_EQ(WithoutTrailingSeparators(QStringLiteral("a")), QStringLiteral("a"));
+  EXPECT_EQ(WithoutTrailingSeparators(QStringLiteral("///")), QStringLiteral("/"));
+  EXPECT_EQ(WithoutTrailingSeparators(QString()), QString());
+}
+
 TEST(FolderExists, AnswersForFoldersOnly) {
   testing::Fixture fixture;
   const QString file = fixture.Write(QStringLiteral("f.csv"), "x");

@@ -7,6 +7,7 @@
 
 #include "fs/Attributes.h"
 #include "fs/FileNames.h"
+#include "fs/FolderWalk.h"
 #include "fs/NaturalOrder.h"
 #include "fs/Wildcard.h"
 #include "support/TestSupport.h"
@@ -74,6 +75,7 @@ TEST(Wildcard, MatchesNamesIgnoringCase) {
       {"star backtracks and fails", "*a*b.csv", "xxbxxa.csv", false},
       {"non-Latin case folding", "*.ÄÖ", "x.äö", true},
       {"pattern with a separator matches no name", "*../etc", "passwd", false},
+      {"the pattern's star stays a wildcard against a star in the name", "*?", "*a*", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,6 +132,7 @@ TEST(HasUnsupportedNativeChars, RefusesBytesThatAreNotUtf8) {
   EXPECT_EQ(DecodeNativeName(QByteArray("\xef\xbb\xbfx")), QStringLiteral("\ufeffx"));
 }
 
+// The attribute values the folder walk reads from the disk.
 TEST(Attributes, MapsFilesFoldersAndLinks) {
   const testing::Fixture fx;
   fx.MakeFolder(QStringLiteral("folder"));
@@ -160,14 +163,17 @@ TEST(Attributes, MapsFilesFoldersAndLinks) {
       {"link to a file", "filelink", 1056},
       {"link to a folder", "folderlink", 1040},
       {"link to a folder, trailing separator", "folderlink/", 1040},
-      {"dangling link", "dangling", 1024},
+      {"dangling link: nothing to walk", "dangling", -1},
       {"missing path", "nothing-here", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(GetAttributes(fx.Path(QString::fromUtf8(c.relative))), c.expected);
+    EXPECT_EQ(NativeWalkFileSystem().Examine(fx.Path(QString::fromUtf8(c.relative))).attributes,
+              c.expected);
   }
-  EXPECT_EQ(GetAttributes(QString()), -1);
+  EXPECT_EQ(NativeWalkFileSystem().Examine(QString()).attributes, -1);
+  // A link whose target cannot be read is a reparse point and nothing else.
+  EXPECT_EQ(AttributeValue(QStringLiteral("dangling"), true, nullptr), 1024);
 }
 
 TEST(Attributes, KnowsTheRoot) {

@@ -103,41 +103,19 @@ TEST(LineReader, EmptyFileGivesNoLineWhenTheCallerSaysSo) {
       ReadLines(fixture.Write(QStringLiteral("e"), ""), OutputForm::kUtf8, 7, false).empty());
 }
 
-TEST(TextFiles, ReadFileLinesSetsTheClassOfTheLastFileRead) {
+TEST(TextFiles, TheLastFileOpenedDecidesTheOutputClass) {
   Fixture fixture;
   TextFiles files;
   const QString utf16 = fixture.Write(QStringLiteral("w.txt"), QByteArray("\xFF\xFEx\0\n\0y\0", 8));
   const QString utf8 = fixture.Write(QStringLiteral("u.txt"), "\xEF\xBB\xBFp\r\nq\r\n");
-  EXPECT_EQ(files.ReadFileLines(utf16), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+  files.SetFileClass(ClassOf(OpenTextFile(utf16).sniffed.encoding));
   EXPECT_TRUE(files.FileIsUnicode());
-  EXPECT_EQ(files.ReadFileLines(utf8), (QStringList{QStringLiteral("p"), QStringLiteral("q")}));
+  EXPECT_EQ(files.OutputClass(), EncodingClass::kUnicode);
+  files.SetFileClass(ClassOf(OpenTextFile(utf8).sniffed.encoding));
   EXPECT_FALSE(files.FileIsUnicode());
   EXPECT_TRUE(files.FileIsUTF8());
-  EXPECT_THROW(files.ReadFileLines(fixture.Path(QStringLiteral("missing"))), StepFailure);
-}
-
-TEST(TextFiles, WriteTextFsoCreatesAppendsAndMarksUtf16) {
-  Fixture fixture;
-  TextFiles files;
-  const QString out = fixture.Path(QStringLiteral("out.csv"));
-  files.ReadFileLines(fixture.Write(QStringLiteral("w.txt"), QByteArray("\xFF\xFEx\0", 4)));
-  files.WriteTextFSO(QStringLiteral("a"), out, 1);
-  files.WriteTextFSO(QStringLiteral("b"), out, 2);
-  EXPECT_EQ(Fixture::Read(out), QByteArray("\xFF\xFE"
-                                           "a\0b\0",
-                                           6));
-
-  files.ReadFileLines(fixture.Write(QStringLiteral("a.txt"), "x"));
-  files.WriteTextFSO(QStringLiteral("\u00E9"), out, 1);  // index 1 empties the file
-  files.WriteTextFSO(QStringLiteral("z"), fixture.Path(QStringLiteral("new.csv")), 2);
-  EXPECT_EQ(Fixture::Read(out), QByteArray("\xC3\xA9"));
-  EXPECT_EQ(Fixture::Read(fixture.Path(QStringLiteral("new.csv"))), QByteArray("z"));
-}
-
-TEST(SplitLines, UsesTheSameRuleAsTheReaders) {
-  EXPECT_EQ(SplitLines(QStringLiteral("a\r\nb\nc\rd\r\n")),
-            (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c\rd")}));
-  EXPECT_EQ(SplitLines(QString()), QStringList{QString()});
+  EXPECT_EQ(files.OutputClass(), EncodingClass::kAnsi);
+  EXPECT_THROW(OpenTextFile(fixture.Path(QStringLiteral("missing"))), StepFailure);
 }
 
 }  // namespace
