@@ -35,7 +35,11 @@ bool CliHost::Checkpoint() {
 }
 
 void CliHost::ShowMessage(const QString& text) {
-  if (text != QLatin1String(kDoneMessage)) terminal_.Refuse(text);
+  if (text == QLatin1String(kDoneMessage)) {
+    terminal_.Done();
+  } else {
+    terminal_.Refuse(text);
+  }
 }
 
 }  // namespace calvenor

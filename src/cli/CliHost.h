@@ -8,8 +8,7 @@
 namespace calvenor {
 
 // The join's host for the command line: the list and options come from the arguments; messages,
-// failures and progress go to the terminal. "Done." is held back, for the caller to print once
-// the output is in its place.
+// failures and progress go to the terminal.
 class CliHost : public JoinHost {
  public:
   CliHost(QStringList entries, JoinDirection direction, SeparatorChoice separator,
@@ -20,6 +19,8 @@ class CliHost : public JoinHost {
   JoinDirection Direction() override { return direction_; }
   SeparatorChoice Separator() override { return separator_; }
   QString OutputFolderText() override { return output_folder_; }
+  OutputChoice Output() override { return output_; }
+  void SetOutput(OutputChoice output) { output_ = std::move(output); }
   void SetBusy(bool) override {}
   void SetProgressValue(double value) override { terminal_.SetProgressValue(value); }
   void SetProgressText(const QString& text) override { terminal_.SetProgressText(text); }
@@ -36,6 +37,7 @@ class CliHost : public JoinHost {
   JoinDirection direction_;
   SeparatorChoice separator_;
   QString output_folder_;
+  OutputChoice output_;
   Terminal& terminal_;
 };
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileHandle.h"
 #include "cli/CliHost.h"
-#include "cli/OutputTarget.h"
 #include "cli/Terminal.h"
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
@@ -25,8 +25,6 @@ constexpr int kExitFailures = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitCancelled = 130;
 constexpr int kExitReaderGone = 141;  // as a pipeline tool killed by SIGPIPE reports it
-
-constexpr char kStandardInput[] = "-";
 
 constexpr char kHelpFooter[] =
     "Exit status:\n"
@@ -130,7 +128,7 @@ QStringList Entries(const Options& o, WalkHost& walk_host) {
   const auto add = [&](const QString& file) { entries.append(file); };
   for (const std::string& path : o.paths) {
     const QString entry = QString::fromStdString(path);
-    if (entry == QLatin1String(kStandardInput)) {
+    if (entry == QLatin1String(kStandardInputEntry)) {
       entries.append(entry);
     } else if (o.extension.empty()) {
       AddDroppedPaths({entry}, walk_host, add);
@@ -144,16 +142,11 @@ QStringList Entries(const Options& o, WalkHost& walk_host) {
   return entries;
 }
 
-OutputTarget TargetOf(const Options& o) {
-  if (o.output_given) {
-    if (o.output == kStandardInput) return OutputTarget::StandardOutput();
-    return OutputTarget::File(QString::fromStdString(o.output));
-  }
-  // An empty --output-folder (an unset variable in a script) is refused by the engine like an
-  // empty folder text; only a missing option means the current folder.
-  return OutputTarget::Folder(o.output_folder_given
-                                  ? QString::fromStdString(o.output_folder)
-                                  : QDir::currentPath() + QLatin1Char(kSeparator));
+// The output folder: an empty --output-folder (an unset variable in a script) is refused by the
+// engine like an empty folder text; only a missing option means the current folder.
+QString OutputFolderOf(const Options& o) {
+  return o.output_folder_given ? QString::fromStdString(o.output_folder)
+                               : QDir::currentPath() + QLatin1Char(kSeparator);
 }
 
 int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, std::FILE* err) {
@@ -195,11 +188,6 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   style.progress = ::isatty(::fileno(err)) == 1;
   Terminal terminal(err, style);
 
-  if (std::count(o.paths.begin(), o.paths.end(), kStandardInput) > 1) {
-    terminal.Refuse(QStringLiteral("Standard input (-) can be listed only once."));
-    return kExitRefused;
-  }
-
   WalkHost walk_host(terminal);
   QStringList entries;
   try {
@@ -215,18 +203,6 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     return walk_status;
   }
 
-  OutputTarget target = TargetOf(o);
-  if (const QString refusal = target.Refusal(entries); !refusal.isEmpty()) {
-    terminal.Refuse(refusal);
-    return kExitRefused;
-  }
-  QString failure;
-  const QString folder = target.EngineFolder(failure);
-  if (!failure.isEmpty()) {
-    terminal.Refuse(failure);
-    return kExitFailures;
-  }
-
   SeparatorChoice choice;
   if (o.comma) {
     choice.mode = SeparatorMode::kComma;
@@ -235,22 +211,30 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     choice.other_text = QString::fromStdString(o.separator);
   }
   CliHost host(entries, o.horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical,
-               choice, folder, terminal);
+               choice, OutputFolderOf(o), terminal);
+  if (o.output_given) {
+    // An empty name (an unset variable in a script) must not mean joined.csv here: it is
+    // refused as a file in no folder.
+    if (o.output.empty()) {
+      terminal.Refuse(QString::fromLatin1(kNoFolderMessage));
+      return kExitRefused;
+    }
+    OutputChoice output;
+    if (o.output == kStandardInputEntry) {  // "-" names standard output here
+      std::fflush(out);
+      output.stream_fd = ::fileno(out);
+    } else {
+      output.file = QString::fromStdString(o.output);
+    }
+    host.SetOutput(output);
+  }
   JoinCommand command;
   const JoinResult result = command.StartJoining(host, host);
   switch (result.outcome) {
     case JoinOutcome::kDone:
-      switch (target.Deliver(out, failure)) {
-        case OutputTarget::Delivery::kDelivered:
-          break;
-        case OutputTarget::Delivery::kReaderGone:
-          return kExitReaderGone;
-        case OutputTarget::Delivery::kFailed:
-          terminal.Refuse(failure);
-          return kExitFailures;
-      }
-      terminal.Done();
       return result.failures == 0 ? walk_status : kExitFailures;
+    case JoinOutcome::kOutputClosed:
+      return kExitReaderGone;
     case JoinOutcome::kStopped:
       return kExitFailures;
     case JoinOutcome::kCancelled:

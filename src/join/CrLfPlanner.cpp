@@ -4,9 +4,10 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk)
-    : source_(source), chunk_(chunk) {
-  if (chunk_.size() < kChunkSize) chunk_.resize(kChunkSize);
+CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk,
+                         std::int64_t kernel_copy_min)
+    : source_(source), chunk_(chunk), kernel_copy_min_(kernel_copy_min) {
+  if (chunk_.empty()) chunk_.resize(kChunkSize);
 }
 
 void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
@@ -25,7 +26,9 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   if (done_) return false;
 
   const std::int64_t chunk_offset = offset_;
-  const std::size_t got = source_.ReadAt(chunk_.data(), chunk_.size(), offset_);
+  const std::size_t got = source_.seekable()
+                              ? source_.ReadAt(chunk_.data(), chunk_.size(), offset_)
+                              : source_.Read(chunk_.data(), chunk_.size());
   if (got == 0) {
     Finish(piece, chunk_offset);
     return true;
@@ -43,14 +46,10 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   }
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
-  // A short read of a regular file is its end: the tail is still in memory.
-  if (got < chunk_.size()) {
-    Finish(piece, chunk_offset);
-    return true;
-  }
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
-  // follows it.
-  if (offset_ - span_start_ >= kKernelCopyMin) {
+  // follows it. After a short read (most often the end of the file) or from a stream, what is
+  // still in memory goes now, as the next read overwrites it.
+  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || !source_.seekable()) {
     AddSpan(piece, span_start_, offset_, chunk_offset);
     span_start_ = offset_;
   }

@@ -45,16 +45,17 @@ struct CopyPiece {
 
 // Reads an 8-bit text file (ANSI or UTF-8, its mark included) a chunk at a time and plans its
 // copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
-// CR LF; a last line without terminator gets one. An empty file gives nothing.
+// CR LF; a last line without terminator gets one. An empty file gives nothing. Only a read of
+// nothing ends the file: a short read is just a smaller chunk. A stream (a pipe) is planned
+// wholly through memory, since it cannot be read again.
 class CrLfPlanner {
  public:
   // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
   static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
-  // Spans at least this long are copied in the kernel rather than through memory.
-  static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
-  // `chunk` is the caller's read buffer, reused from file to file.
-  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
+  // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
+  // Spans at least `kernel_copy_min` long are copied in the kernel rather than through memory.
+  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
@@ -65,7 +66,7 @@ class CrLfPlanner {
   // Plans the source bytes [from, to), which need no change.
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
-    if (from >= chunk_offset && to - from < kKernelCopyMin) {
+    if (from >= chunk_offset && (to - from < kernel_copy_min_ || !source_.seekable())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),
                          static_cast<std::size_t>(to - from));
     } else {
@@ -73,8 +74,9 @@ class CrLfPlanner {
     }
   }
 
-  const FileHandle& source_;
+  FileHandle& source_;
   std::vector<char>& chunk_;
+  std::int64_t kernel_copy_min_;
   std::vector<std::size_t> lone_lf_;
   std::int64_t offset_ = 0;      // where the next chunk starts
   std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form

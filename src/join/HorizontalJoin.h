@@ -6,7 +6,9 @@
 
 #include "base/Procedure.h"
 #include "join/JoinHost.h"
+#include "join/JoinTuning.h"
 #include "join/LineReader.h"
+#include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/TextFiles.h"
@@ -18,10 +20,12 @@ namespace calvenor {
 // a row at a time, so memory stays at one buffer per file. When there are more files than the
 // process may hold open, groups of them are joined into temporary files first; joining those
 // gives the same rows, because a group's partial row is itself a cell joined by the separator.
+// The temporary files hold framed rows, so a row comes back whole whatever the separator holds
+// (a line feed included). A file that fails while it is read adds nothing from that row on.
 class HorizontalJoin {
  public:
   HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure, TextFiles& text_files,
-                 QString output_path);
+                 OutputTarget& target, const JoinTuning& tuning);
 
   // Reads every entry, then writes the rows in the class of the last file read. Returns false
   // when the output could not be written (reported).
@@ -34,23 +38,31 @@ class HorizontalJoin {
   struct Input {
     QString path;
     SniffedEncoding sniffed;
-    FileHandle file;  // closed when too many are open; reopened when its group is joined
+    // Closed when too many are open and reopened when its group is joined; a stream stays open.
+    FileHandle file;
+    bool framed = false;  // a temporary file of a grouped join
   };
 
-  // Joins `inputs` into `output` and returns the rows written; captions only for the result.
-  std::int64_t Merge(std::vector<Input>& inputs, OutputWriter& output, const QString& output_path,
-                     bool final);
+  // Joins `inputs` into `output` and returns the rows written, or -1 when the output failed
+  // (reported). The result (`target` given) gets captions and CR LF rows; a temporary file
+  // gets framed rows.
+  std::int64_t Merge(std::vector<Input>& inputs, OutputWriter& output, OutputTarget* target);
   void RefreshSeparator();
 
   JoinSource& source_;
   JoinSink& sink_;
   Procedure& procedure_;
   TextFiles& text_files_;
-  QString output_path_;
+  OutputTarget& target_;
+  JoinTuning tuning_;
   OutputForm form_ = OutputForm::kUtf8;
   std::string separator_;
   std::string line_end_;
   Pacer pacer_;
 };
+
+// Raises the process's soft limit of open files to its hard limit, so that a wide join rarely
+// needs temporary files. Called once at program start; failures change nothing.
+void RaiseOpenFileLimit();
 
 }  // namespace calvenor

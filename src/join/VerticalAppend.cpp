@@ -16,19 +16,22 @@ namespace calvenor {
 
 namespace {
 
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr std::size_t kDecodeChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
-// Files at least this large are scanned on a second thread while the first writes.
-constexpr std::int64_t kPipelineMin = std::int64_t{8} << 20;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
-VerticalAppend::VerticalAppend(JoinSink& sink, QString output_path)
+VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning)
     : sink_(sink),
       procedure_(QString::fromLatin1(location::kJoinFilesFSO), sink),
-      output_path_(std::move(output_path)) {}
+      target_(target),
+      tuning_(tuning),
+      output_(tuning.flush_size),
+      pacer_(tuning.checkpoint_interval) {
+  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : CrLfPlanner::kChunkSize);
+}
 
 void VerticalAppend::CountLines(std::int64_t added) {
   const std::int64_t before = lines_;
@@ -43,10 +46,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (output_failed_) return;
   Procedure& procedure = procedure_;
   if (!output_.IsOpen()) {
-    const bool append = index > 1;
-    const bool opened = procedure.Step(append ? 108 : 110, [&] {
-      output_.Open(output_path_, append ? FileHandle::Mode::kAppend : FileHandle::Mode::kCreate);
-    });
+    const bool opened = procedure.Step(index > 1 ? 108 : 110, [&] { output_.Open(target_); });
     if (!opened) {
       output_failed_ = true;
       return;
@@ -63,12 +63,20 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (!readable) return;  // an unreadable file adds nothing; the join goes on
   file_name_ = FileNameOfPath(source);
   lines_ = 0;
+  file_start_ = output_.size();
   procedure.Step(130, [&] {
     try {
-      if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
-        CopyDecoded(std::move(input), procedure);
-      } else {
-        CopyBytes(input, procedure);
+      try {
+        if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
+          CopyDecoded(std::move(input), procedure);
+        } else {
+          CopyBytes(input, procedure);
+        }
+      } catch (const OutputFailure&) {
+        throw;
+      } catch (const StepFailure&) {
+        EndOpenLine();  // the source failed: what was copied stays, as whole lines
+        throw;
       }
       output_.Flush();
     } catch (const OutputFailure&) {
@@ -76,6 +84,14 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       throw;
     }
   });
+}
+
+void VerticalAppend::EndOpenLine() {
+  if (output_.size() > file_start_ && output_.EndsInsideLine()) {
+    output_.buffer().append("\r\n", 2);
+    CountLines(1);
+  }
+  output_.Flush();
 }
 
 namespace {
@@ -167,11 +183,18 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) {
-  CrLfPlanner planner(source.file, chunk_);
+void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure) {
+  // An output that is not a regular file (a pipe) takes no kernel copies.
+  const std::int64_t kernel_copy_min =
+      output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
+  CrLfPlanner planner(source.file, chunk_, kernel_copy_min);
   CopyPiece piece;
-  if (source.file.size_at_open() < kPipelineMin) {
-    while (planner.Next(piece) && WritePiece(source, piece)) {
+  if (source.file.size_at_open() < tuning_.pipeline_min) {
+    while (planner.Next(piece)) {
+      if (!WritePiece(source, piece)) {
+        EndOpenLine();  // the source shrank while it was copied
+        return;
+      }
       if (pacer_.Due()) procedure.Checkpoint();
     }
     return;
@@ -198,7 +221,11 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
       thread.join();
     }
   } joiner{queue, reader};
-  while (queue.Pop(piece) && WritePiece(source, piece)) {
+  while (queue.Pop(piece)) {
+    if (!WritePiece(source, piece)) {
+      EndOpenLine();  // the source shrank while it was copied
+      return;
+    }
     queue.Recycle(std::move(piece));
     if (pacer_.Due()) procedure.Checkpoint();
   }
@@ -206,8 +233,14 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure) 
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure) {
   LineReader reader(std::move(source.file), source.sniffed.encoding, source.sniffed.mark_size,
-                    OutputForm::kUtf8, LineReader::Options{false, kChunkSize});
-  reader.SetSpill(OutputWriter::kFlushSize, [this] { output_.Flush(); });
+                    OutputForm::kUtf8,
+                    LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk
+                                                                     : kDecodeChunkSize});
+  // A long line passes checkpoints while it is copied.
+  reader.SetSpill(output_.flush_size(), [this, &procedure] {
+    output_.Flush();
+    if (pacer_.Due()) procedure.Checkpoint();
+  });
   while (reader.HasLine()) {
     reader.AppendLine(output_.buffer());
     output_.buffer().append("\r\n", 2);

@@ -6,6 +6,8 @@
 #include "base/Procedure.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinHost.h"
+#include "join/JoinTuning.h"
+#include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/TextFiles.h"
@@ -18,10 +20,12 @@ namespace calvenor {
 // lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinSink& sink, QString output_path);
+  VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning);
 
-  // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
-  // reported inside: an unreadable source is skipped, a failed output ends the join.
+  // Appends `source`, entry `index` of the list; the first call creates the output. Failures
+  // are reported inside: an unreadable source is skipped; a source that fails or is cut short
+  // while it is copied keeps what was copied, ended by CR LF when it stopped inside a line; a
+  // failed output ends the join.
   void JoinFilesFSO(const QString& source, int index);
   // Closes the output; false when it failed (reported).
   bool Finish();
@@ -32,9 +36,11 @@ class VerticalAppend {
   int failures() const { return procedure_.failures(); }
 
  private:
-  void CopyBytes(const SniffedFile& source, Procedure& procedure);
+  void CopyBytes(SniffedFile& source, Procedure& procedure);
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
+  // Ends the line the output stopped in, if any, so that the next file starts a line.
+  void EndOpenLine();
   void CopyDecoded(SniffedFile source, Procedure& procedure);
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
@@ -42,13 +48,15 @@ class VerticalAppend {
   JoinSink& sink_;
   // Every step of the append reports with its own tag.
   Procedure procedure_;
-  QString output_path_;
+  OutputTarget& target_;
+  JoinTuning tuning_;
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
   std::vector<char> chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;
+  std::int64_t file_start_ = 0;  // the output's size when the current file began
 };
 
 }  // namespace calvenor

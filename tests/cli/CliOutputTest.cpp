@@ -105,7 +105,7 @@ TEST_F(CliOutputTest, OutputIntoAFolderNameFailsAndKeepsTheFolder) {
   const QString folder = fx_.MakeFolder(QStringLiteral("taken"));
   const CliRun run = RunTool({QStringLiteral("-q"), QStringLiteral("-o"), folder, a_});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "calvenor-join: Cannot write " + folder.toStdString() + ": Is a directory\n");
+  EXPECT_EQ(run.err, "calvenor-join: Cannot create " + folder.toStdString() + ": Is a directory\n");
   EXPECT_TRUE(QFileInfo(folder).isDir());
   EXPECT_EQ(Listing(), (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"),
                                     QStringLiteral("taken")}));
@@ -119,61 +119,63 @@ TEST_F(CliOutputTest, StandardOutputGetsTheJoin) {
   EXPECT_EQ(run.err, "Done.\n");
 }
 
-// Runs `script` under bash with the built program as $0 and `args` as $1...; gives its exit
-// status, standard output and standard error.
-struct ShellRun {
-  int status;
-  QByteArray out, err;
-};
-ShellRun RunShell(const QString& script, const QStringList& args, const QString& folder) {
-  QProcess process;
-  process.setWorkingDirectory(folder);
-  process.start(QStringLiteral("/bin/bash"),
-                QStringList{QStringLiteral("-c"), script, kProgram} + args);
-  if (!process.waitForFinished(60000)) return {-1, {}, {}};
-  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-// The built program in pipelines, as a script would use it.
+// The built program in pipelines, as a script would use it: standard input, process
+// substitution and named pipes in both directions, with and without a byte-order mark; a quiet
+// join; one line for a failure; and a reader of standard output that leaves early, which ends
+// the join with the status of a broken pipe and no message. $1 is a.csv, $2 is b.csv.
 TEST_F(CliOutputTest, BuiltProgramInPipelines) {
-  QByteArray many;
-  for (int i = 0; i < 300000; ++i) many += QByteArray::number(i) + '\n';
-  const QString big = fx_.Write(QStringLiteral("big.csv"), many);
-
   struct Case {
     const char* name;
     QString script;
-    QStringList args;
     int status;
     QByteArray out, err;
   };
   const Case cases[] = {
+      {"standard input to standard output, side by side",
+       QStringLiteral("printf 'a\\nb\\n' | \"$0\" -H --comma - \"$2\" -o -"), 0,
+       "a,y1\r\nb,y2\r\ny3\r\n", "Done.\n"},
+      {"standard input with a mark, first of a vertical join",
+       QStringLiteral("printf '\\357\\273\\277a\\nb' | \"$0\" -q - \"$2\" -o -"), 0,
+       "\xEF\xBB\xBF"
+       "a\r\nb\r\ny1\r\ny2\r\ny3\r\n",
+       ""},
+      {"standard input with a mark, side by side",
+       QStringLiteral("printf '\\357\\273\\277a\\nb\\n' | \"$0\" -q -H -s ';' \"$2\" - -o -"), 0,
+       "y1;a\r\ny2;b\r\ny3\r\n", ""},
+      {"process substitution, vertical",
+       QStringLiteral("\"$0\" -q <(printf 'p\\r\\nq') \"$2\" -o -"), 0,
+       "p\r\nq\r\ny1\r\ny2\r\ny3\r\n", ""},
+      {"named pipe, side by side",
+       QStringLiteral(
+           "mkfifo f && { printf 'p\\nq\\n' > f & } && \"$0\" -q -H --comma \"$2\" f -o -"),
+       0, "y1,p\r\ny2,q\r\ny3\r\n", ""},
+      {"named pipe with a mark, first side by side",
+       QStringLiteral("mkfifo g && { printf '\\357\\273\\277m\\n' > g & } && \"$0\" -q -H --comma "
+                      "g \"$1\" -o -"),
+       0, "m,x1\r\nx2\r\n", ""},
+      {"decompressed input into head",
+       QStringLiteral("gzip -c \"$1\" | zcat | \"$0\" -H -s ';' - \"$2\" -o - | head -n 3"), 0,
+       "x1;y1\r\nx2;y2\r\ny3\r\n", "Done.\n"},
       {"quiet join into a named file prints nothing",
-       QStringLiteral("\"$0\" -q \"$@\" -o out.csv && cat out.csv"),
-       {a_, b_},
-       0,
-       "x1\r\nx2\r\ny1\r\ny2\r\ny3\r\n",
-       ""},
+       QStringLiteral("\"$0\" -q \"$@\" -o out.csv && cat out.csv"), 0,
+       "x1\r\nx2\r\ny1\r\ny2\r\ny3\r\n", ""},
       {"a missing input is one line and status 1",
-       QStringLiteral("\"$0\" -q missing.csv \"$@\" -o out.csv"),
-       {a_},
-       1,
-       "",
+       QStringLiteral("\"$0\" -q missing.csv \"$1\" -o out.csv"), 1, "",
        "calvenor-join: Cannot open for reading missing.csv: No such file or directory\n"},
-      // head leaves after one row: the join ends with 141 and says nothing.
       {"reader of standard output goes away",
-       QStringLiteral("\"$0\" \"$@\" -o - | head -n 1; exit \"${PIPESTATUS[0]}\""),
-       {big, big},
-       141,
-       "0\r\n",
-       ""},
+       QStringLiteral("seq 1 3000000 | \"$0\" -H - \"$2\" -o - | head -n 2; "
+                      "exit \"${PIPESTATUS[1]}\""),
+       141, "1, y1\r\n2, y2\r\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ShellRun run = RunShell(c.script, c.args, fx_.Path());
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
+    QProcess process;
+    process.setWorkingDirectory(fx_.Path());
+    process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), c.script, kProgram, a_, b_});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), c.status);
+    EXPECT_EQ(process.readAllStandardOutput(), c.out);
+    EXPECT_EQ(process.readAllStandardError(), c.err);
   }
 }
 

@@ -94,7 +94,7 @@ TEST_F(CliTest, MessagesAndExitStatus) {
       {"standard input twice",
        {folder, out_, QStringLiteral("-"), a_, QStringLiteral("-")},
        2,
-       refusal + "Standard input (-) can be listed only once.\n"},
+       refusal + "Standard input (-) can be joined only once. Remove the other - from the list.\n"},
       {"unreadable file: one line, then the rest is joined",
        {folder, out_, missing, a_},
        1,
