@@ -7,6 +7,9 @@ packages=(
   libcli11-dev libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
+  # The install test: the launcher's and the metadata's validators, what CPack's DEB generator
+  # runs to compute the dependencies (dpkg-shlibdeps, file), and man for the manual pages.
+  desktop-file-utils appstream dpkg-dev file man-db
 )
 missing=()
 for p in "${packages[@]}"; do

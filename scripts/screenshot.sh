@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real Calvenor window on a virtual screen and saves a picture of it.
-# Usage: scripts/screenshot.sh [output.png]   (default docs/screenshot.png)
-# The window runs with a settings store of its own in a temporary folder, never the user's.
+# Usage: scripts/screenshot.sh [output.png] [program]
+#   output.png  default docs/screenshot.png
+#   program     the window to show, default build/release/bin/calvenor; the README's picture
+#               is taken from the installed copy, /usr/bin/calvenor
+# The window runs with a settings store of its own in a temporary folder, never the user's, and
+# with the neutral home folder /tmp/demo (made for the picture), which it offers as the output
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
@@ -17,19 +22,25 @@ if ((${#need[@]})); then
   apt-get install -y --no-install-recommends "${need[@]}"
 fi
 
-app=build/release/bin/calvenor
-[[ -x $app ]] || { bash scripts/deps.sh && bash scripts/build.sh release; }
+app=${2:-build/release/bin/calvenor}
+if [[ ! -x $app && $app == build/release/bin/calvenor ]]; then
+  bash scripts/deps.sh && bash scripts/build.sh release
+fi
+[[ -x $app ]] || { echo "No program at $app." >&2; exit 1; }
 
+demo=/tmp/demo
+[[ ! -e $demo ]] || { echo "$demo exists already; move it away first." >&2; exit 1; }
+mkdir "$demo"
 work=$(mktemp -d)
-trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work" "$demo"' EXIT
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 800x700x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 
-mkdir -p "$work/config" "$work/desktop"
-DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DESKTOP_DIR=$work/desktop \
+mkdir -p "$work/config"
+DISPLAY=$display XDG_CONFIG_HOME=$work/config HOME=$demo \
   QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
 app_pid=$!
 export DISPLAY=$display

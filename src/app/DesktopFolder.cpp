@@ -1,18 +1,27 @@
 #include "app/DesktopFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
-
-#include "base/ErrorReport.h"
-#include "base/Failures.h"
 
 namespace calvenor {
 
+namespace {
+
+QString WithTrailingSeparator(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+}  // namespace
+
+QString DesktopFolderOf(const QString& desktop, const QString& home) {
+  if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) return WithTrailingSeparator(desktop);
+  return WithTrailingSeparator(home);
+}
+
 QString DesktopFolder() {
-  const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  if (desktop.isEmpty()) {
-    throw StepFailure(QStringLiteral("Invalid procedure call or argument: no desktop folder"));
-  }
-  return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+  return DesktopFolderOf(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                         QDir::homePath());
 }
 
 }  // namespace calvenor

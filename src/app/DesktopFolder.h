@@ -4,8 +4,11 @@
 
 namespace calvenor {
 
-// The user's desktop folder with a trailing "/", the default output folder. Throws
-// StepFailure when the platform names no desktop folder.
+// The default output folder, with a trailing "/": `desktop` when that folder exists, otherwise
+// `home` (many Linux accounts have no desktop folder).
+QString DesktopFolderOf(const QString& desktop, const QString& home);
+
+// DesktopFolderOf the platform's desktop location and the user's home folder.
 QString DesktopFolder();
 
 }  // namespace calvenor

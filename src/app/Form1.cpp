@@ -2,13 +2,14 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QCoreApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <algorithm>
 
+#include "app/AppFolder.h"
 #include "app/AppIcon.h"
 #include "app/AppTitle.h"
 #include "app/Cursors.h"
@@ -81,7 +82,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
                                                     task_host_.ReportError(report);
                                                   }}) {
   if (services_.app_folder.isEmpty()) {
-    services_.app_folder = QCoreApplication::applicationDirPath();
+    services_.app_folder = AppFolder();
   }
   if (!services_.desktop_folder) services_.desktop_folder = DesktopFolder;
   if (!services_.home_page_draw) services_.home_page_draw = DrawOneToHundred;
@@ -174,9 +175,9 @@ void Form1::Form_Load() {
     if (hand_exists) hand_cursor_ = LoadCursorFile(hand_path);
   });
   procedure.Step(110, [&] { HomePageVisit(shell_, services_.home_page_draw()); });
-  const auto record_samples_if_none = [&] { RecordSampleFilesIfNeeded(app_folder, settings_); };
-  procedure.Step(110, record_samples_if_none);
-  procedure.Step(126, record_samples_if_none);
+  const auto record_samples_if_needed = [&] { RecordSampleFilesIfNeeded(app_folder, settings_); };
+  procedure.Step(110, record_samples_if_needed);
+  procedure.Step(126, record_samples_if_needed);
   procedure.Step(128, [&] { ui_->ListView1->header()->setVisible(true); });
   procedure.Step(
       130, [&] { ui_->ListView1->header()->resizeSection(0, kListColumnTwips / kTwipsPerPixel); });
@@ -202,6 +203,13 @@ void Form1::Form_Load() {
     ui_->Text2->setText(settings_.Read(QStringLiteral("Text2"), desktop));
   });
   UpdateJoinChoices();
+}
+
+void Form1::AddStartPaths(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  QStringList absolute;
+  for (const QString& path : paths) absolute.append(QFileInfo(path).absoluteFilePath());
+  ListView1_PathsDropped(absolute);
 }
 
 void Form1::ShowCentred() {

@@ -29,8 +29,8 @@ class QThread;
 namespace calvenor {
 
 // What the main window works with. Anything left empty is the real thing: the user's settings
-// store, Qt's dialogs, the desktop shell, the executable's folder, the desktop folder, a draw
-// from the time of day, and the engine's Start Joining. Tests put scripted fakes in its place.
+// store, Qt's dialogs, the desktop shell, the folder of the shipped files, the desktop folder, a
+// draw from the time of day, and the engine's Start Joining. Tests put scripted fakes in its place.
 struct Form1Services {
   Settings* settings = nullptr;
   AppDialogs* dialogs = nullptr;
@@ -56,6 +56,9 @@ class Form1 : public QWidget {
   // sample record, the list column and the restored choices. A failing step is reported and
   // the next one runs; the window always opens.
   void Form_Load();
+  // Adds the paths of the command line to the list, in order, as a drop of them would add them
+  // (folders walked on a worker). A relative path is taken from the current folder.
+  void AddStartPaths(const QStringList& paths);
   // Shows the window in the middle of its screen.
   void ShowCentred();
 

@@ -1,9 +1,19 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "app/Application.h"
+#include "app/WindowArguments.h"
 #include "join/HorizontalJoin.h"
 
 int main(int argc, char* argv[]) {
+  // --help and --version answer before Qt starts, so they work without a display. Qt's own
+  // options are still among the arguments here, so unknown options are left for later.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const calvenor::WindowArguments early = calvenor::ParseWindowArguments(arguments, false);
+  if (early.action != calvenor::WindowArguments::Action::kRun) {
+    return *calvenor::AnswerWithoutWindow(early, stdout, stderr);
+  }
   calvenor::RaiseOpenFileLimit();
   QApplication application(argc, argv);
   return calvenor::RunCalvenor(application);

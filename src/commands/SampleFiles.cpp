@@ -1,6 +1,7 @@
 #include "commands/SampleFiles.h"
 
 #include <QUrl>
+#include <algorithm>
 
 #include "base/Procedure.h"
 #include "fs/FileHelpers.h"
@@ -30,6 +31,10 @@ QString SamplesFolder(const QString& app_folder) {
 }
 
 constexpr QLatin1String kSnapshotKey("Snapshot");
+
+QStringList RecordedPaths(const QString& stored) {
+  return UnscrambleText(stored, QString::fromLatin1(kSampleRecordKey)).split(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -78,15 +83,24 @@ void RecordSampleFiles(const QString& app_folder, Settings& settings) {
 }
 
 void RecordSampleFilesIfNeeded(const QString& app_folder, Settings& settings) {
-  if (settings.Read(kSnapshotKey, QString()).isEmpty()) RecordSampleFiles(app_folder, settings);
+  const QString stored = settings.Read(kSnapshotKey, QString());
+  if (stored.isEmpty()) {
+    RecordSampleFiles(app_folder, settings);
+    return;
+  }
+  // After the program has moved, the record names only files of its old place; it is made
+  // again where the samples are now. A record that names any existing file is kept.
+  const QStringList recorded = RecordedPaths(stored);
+  if (std::none_of(recorded.begin(), recorded.end(), PathExists) &&
+      !ListFiles(SamplesFolder(app_folder), QStringLiteral("*.*")).isEmpty()) {
+    RecordSampleFiles(app_folder, settings);
+  }
 }
 
 void LoadSampleFiles(const QString& app_folder, FileList& list, Settings& settings,
                      Dialogs& dialogs, Shell& shell) {
   // Without a record the default "False" unscrambles to no existing path, so nothing is added.
-  const QString recorded = UnscrambleText(settings.Read(kSnapshotKey, QStringLiteral("False")),
-                                          QString::fromLatin1(kSampleRecordKey));
-  for (const QString& path : recorded.split(QLatin1Char('|'))) {
+  for (const QString& path : RecordedPaths(settings.Read(kSnapshotKey, QStringLiteral("False")))) {
     if (PathExists(path) && !list.ListContains(path)) list.Add(path);
   }
   if (dialogs.Question(QString::fromLatin1(kOpenSamplesQuestion))) {

@@ -13,10 +13,9 @@
 // as samples is recorded once, at the first start, in the setting "Snapshot" (scrambled), so
 // that files the user saves there later are never loaded as samples.
 //
-// `app_folder` is the folder that holds the executable (the window passes
-// QCoreApplication::applicationDirPath()). At start-up the window calls
-// RecordSampleFilesIfNeeded; the "Load Sample/Example Files" button calls LoadSampleFilesCommand
-// on the UI thread.
+// `app_folder` is the folder that holds the shipped files (the window passes AppFolder()). At
+// start-up the window calls RecordSampleFilesIfNeeded; the "Load Sample/Example Files" button calls
+// LoadSampleFilesCommand on the UI thread.
 namespace calvenor {
 
 inline constexpr char kSampleRecordKey[] = "marigold";
@@ -42,7 +41,8 @@ QString UnscrambleText(const QString& text, const QString& key);
 // listing order, joined with "|", scrambled and stored under "Snapshot". Failures throw.
 void RecordSampleFiles(const QString& app_folder, Settings& settings);
 
-// Records the sample files when "Snapshot" is empty or not set.
+// Records the sample files when "Snapshot" is empty or not set, and again when it names no
+// existing file while app_folder/Samples holds files (the program has moved).
 void RecordSampleFilesIfNeeded(const QString& app_folder, Settings& settings);
 
 // Appends every recorded sample file that still exists and is not already in `list` (exact

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QThread>
 #include <deque>
@@ -76,6 +81,14 @@ inline bool WaitUntil(const std::function<bool()>& done) {
     QThread::msleep(1);
   }
   return true;
+}
+
+// Copies one of the files the build places beside the executables into `app_folder`.
+inline void ShipBesideProgram(const QString& name, const QString& app_folder) {
+  const QString from = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+  const QString to = app_folder + QLatin1Char('/') + name;
+  QDir().mkpath(QFileInfo(to).absolutePath());
+  ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
 }
 
 }  // namespace calvenor::testing

@@ -17,15 +17,8 @@ namespace calvenor {
 namespace {
 
 using testing::FormTest;
+using testing::ShipBesideProgram;
 using testing::WaitUntil;
-
-// Copies one of the files the build places beside the executables into the test's app folder.
-void ShipBesideProgram(const QString& name, const QString& app_folder) {
-  const QString from = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-  const QString to = app_folder + QLatin1Char('/') + name;
-  QDir().mkpath(QFileInfo(to).absolutePath());
-  ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
-}
 
 struct OptionSaveCase {
   const char* name;

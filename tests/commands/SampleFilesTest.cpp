@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 #include "base/Failures.h"
 #include "commands/CommandFakes.h"
@@ -163,6 +164,48 @@ TEST_F(SampleFilesTest, RecordsAgainWhileTheFolderWasEmpty) {
   Load();
   EXPECT_EQ(list_.Entries(), QStringList{Sample("a.csv")});
 }
+
+struct MoveCase {
+  const char* name;
+  bool old_file_remains;
+  bool samples_at_new_place;
+  bool recorded_again;
+};
+
+class SampleRecordAfterMoveTest : public SampleFilesTest,
+                                  public ::testing::WithParamInterface<MoveCase> {};
+
+// The record was made where the program was before; it now runs from AppFolder().
+TEST_P(SampleRecordAfterMoveTest, IsMadeAgainOnlyWhenItNamesNoExistingFile) {
+  auto old_place = std::make_unique<Fixture>();
+  old_place->Write(QStringLiteral("Samples/a.csv"), "x\r\n");
+  old_place->Write(QStringLiteral("Samples/b.csv"), "y\r\n");
+  RecordSampleFiles(old_place->Path(), settings_);
+  const QString old_record = settings_.values.value(QStringLiteral("Snapshot"));
+  if (GetParam().old_file_remains) {
+    QFile::remove(old_place->Path(QStringLiteral("Samples/a.csv")));
+  } else {
+    old_place.reset();
+  }
+  if (GetParam().samples_at_new_place) AddSample("a.csv");
+
+  RecordSampleFilesIfNeeded(AppFolder(), settings_);
+  if (GetParam().recorded_again) {
+    Load();
+    EXPECT_EQ(list_.Entries(), QStringList{Sample("a.csv")});
+  } else {
+    EXPECT_EQ(settings_.values.value(QStringLiteral("Snapshot")), old_record);
+  }
+}
+
+const MoveCase kMoveCases[] = {
+    {"MovedWithItsSamples", false, true, true},
+    {"OneRecordedFileStillExists", true, true, false},
+    {"NoSamplesAtTheNewPlace", false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, SampleRecordAfterMoveTest, ::testing::ValuesIn(kMoveCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(SampleFilesTest, AddsNothingWithoutARecordOrFolder) {
   Load();
