@@ -27,7 +27,8 @@ void StopOnFirstSignal(int signal_number) {
 int main(int argc, char** argv) {
   calvenor::RaiseOpenFileLimit();
   QCoreApplication app(argc, argv);
-  // A closed pipe on standard output shows as a failed write (EPIPE), which ends the join.
+  // A reader of standard output that goes away is seen as a failed write (EPIPE), which ends
+  // the join quietly with status 141.
   ::signal(SIGPIPE, SIG_IGN);
   StopOnFirstSignal(SIGINT);
   StopOnFirstSignal(SIGTERM);
