@@ -205,9 +205,11 @@ TEST_F(CliTest, BuiltProgramEndsAtTheSecondCtrlCWhileStuck) {
   const int capacity = ::fcntl(pipe_ends[0], F_GETPIPE_SZ);
   const bool stuck = testing::WaitUntil([&] {
     int queued = 0;
-    return ::ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued > capacity - 4096;
+    return ::ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued > capacity / 2;
   });
-  QThread::msleep(100);
+  // The reports go on until the pipe is full (they are several times its size); then every
+  // write blocks.
+  QThread::msleep(300);
   int status = 0;
   bool ended = false;
   for (int sent = 0; sent < 2 && stuck; ++sent) {
