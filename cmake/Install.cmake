@@ -7,6 +7,8 @@
 #   share/metainfo/               example.velmora.calvenor.metainfo.xml
 #   share/icons/hicolor/          calvenor.svg and PNGs from 16 to 256 px
 #   share/man/man1/               calvenor.1.gz, calvenor-join.1.gz
+#   share/bash-completion/completions/
+#                                 calvenor, calvenor-join (one file, loaded under either name)
 include(GNUInstallDirs)
 
 set(CALVENOR_DATA_DIR ${CMAKE_INSTALL_DATADIR}/calvenor)
@@ -22,6 +24,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/x/o.cjs ${PROJECT_SOURCE_DIR}/reso
         DESTINATION ${CALVENOR_DATA_DIR}/x)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/HAND-M.CUR ${PROJECT_SOURCE_DIR}/resources/drag.ico
         DESTINATION ${CALVENOR_DATA_DIR})
+
+# Bash completion for both programs: bash-completion loads a command's file by its name.
+foreach(command calvenor calvenor-join)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/completion/calvenor.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+endforeach()
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/calvenor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

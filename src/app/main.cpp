@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/WindowArguments.h"
+#include "join/HorizontalJoin.h"
 
 int main(int argc, char* argv[]) {
   // --help and --version answer before Qt starts, so they work without a display. Qt's own
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
   if (early.action != calvenor::WindowArguments::Action::kRun) {
     return *calvenor::AnswerWithoutWindow(early, stdout, stderr);
   }
+  calvenor::RaiseOpenFileLimit();
   QApplication application(argc, argv);
   return calvenor::RunCalvenor(application);
 }

@@ -19,4 +19,8 @@ class OutputFailure : public StepFailure {
   using StepFailure::StepFailure;
 };
 
+// Thrown when the reader of an output stream has gone (a pipe closed by `head`): the command
+// stops at once and reports nothing, as other tools that write to a pipe do.
+struct OutputClosed {};
+
 }  // namespace calvenor

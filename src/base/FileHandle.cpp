@@ -1,19 +1,62 @@
 #include "base/FileHandle.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "base/Failures.h"
 #include "base/NativePath.h"
+#include "base/SystemCalls.h"
 
 namespace calvenor {
 
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+namespace {
+
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+constexpr int kWaitCheckMs = 100;
+
+thread_local StreamWaitCheck* current_wait_check = nullptr;
+thread_local const std::function<void()>* current_check = nullptr;
+
+// The GNU form of strerror_r: it returns the text, in `buffer` or in static storage.
+[[maybe_unused]] const char* ReasonText(char* result, const char*) { return result; }
+// The XSI form: it fills `buffer`.
+[[maybe_unused]] const char* ReasonText(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+
+}  // namespace
+
+StreamWaitCheck::StreamWaitCheck(std::function<void()> check)
+    : check_(std::move(check)), previous_(current_wait_check) {
+  current_wait_check = this;
+  current_check = &check_;
+}
+
+StreamWaitCheck::~StreamWaitCheck() {
+  current_wait_check = previous_;
+  current_check = previous_ != nullptr ? &previous_->check_ : nullptr;
+}
+
+QString ErrnoText(int error) {
+  char buffer[256] = {};
+  return QString::fromLocal8Bit(ReasonText(::strerror_r(error, buffer, sizeof buffer), buffer));
+}
+
+void FileHandle::TakeStatus(const char* doing) {
+  struct stat info {};
+  if (Sys().fstat(fd_, &info) != 0) Fail(doing, errno);
+  if (S_ISDIR(info.st_mode)) Fail(doing, EISDIR);
+  seekable_ = S_ISREG(info.st_mode);
+  size_at_open_ = seekable_ ? info.st_size : 0;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+}
 
 FileHandle FileHandle::Open(const QString& path, Mode mode) {
   int flags = O_CLOEXEC;
@@ -33,35 +76,58 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
       doing = "Cannot open for appending";
       break;
   }
-  const QByteArray native = NativePath(path);
-  int fd;
-  do {
-    fd = ::open(native.constData(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  const int error = errno;
   const bool output = mode != Mode::kRead;
+  int fd;
+  if (!output && path == QLatin1String(kStandardInputEntry)) {
+    fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    flags &= ~O_NONBLOCK;  // the shell's descriptor is left as it is
+  } else {
+    const QByteArray native = NativePath(path);
+    do {
+      fd = Sys().open(native.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
+  const int error = errno;
   if (fd < 0) FileHandle(-1, path, output).Fail(doing, error);
   FileHandle handle(fd, path, output);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) handle.Fail(doing, errno);
-  if (S_ISDIR(info.st_mode)) handle.Fail(doing, EISDIR);
-  if (mode == Mode::kRead) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  handle.size_at_open_ = info.st_size;
-  handle.device_ = info.st_dev;
-  handle.inode_ = info.st_ino;
+  handle.TakeStatus(doing);
+  if (flags & O_NONBLOCK) {
+    // A stream of our own stays non-blocking: a read that finds nothing yet waits in poll,
+    // where a cancel can be honoured; a regular file reads as usual.
+    if (handle.seekable_) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } else {
+      handle.nonblocking_ = true;
+    }
+  }
   return handle;
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(other.fd_),
-      path_(std::move(other.path_)),
-      output_(other.output_),
-      size_at_open_(other.size_at_open_),
-      device_(other.device_),
-      inode_(other.inode_),
-      kernel_copy_(other.kernel_copy_) {
-  other.fd_ = -1;
+FileHandle FileHandle::CreateNew(const QString& path, const QString& shown_path) {
+  const QByteArray native = NativePath(path);
+  int fd;
+  do {
+    fd = Sys().open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+  } while (fd < 0 && errno == EINTR);
+  const int error = errno;
+  if (fd < 0 && error == EEXIST) return FileHandle();
+  if (fd < 0) FileHandle(-1, shown_path, true).Fail("Cannot create", error);
+  FileHandle handle(fd, shown_path, true);
+  handle.TakeStatus("Cannot create");
+  return handle;
 }
+
+FileHandle FileHandle::AdoptOutput(int fd, const QString& name) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  const int error = errno;
+  if (copy < 0) FileHandle(-1, name, true).Fail("Cannot write to", error);
+  FileHandle handle(copy, name, true);
+  handle.TakeStatus("Cannot write to");
+  return handle;
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept { *this = std::move(other); }
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
@@ -69,10 +135,16 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     output_ = other.output_;
+    seekable_ = other.seekable_;
+    nonblocking_ = other.nonblocking_;
     size_at_open_ = other.size_at_open_;
     device_ = other.device_;
     inode_ = other.inode_;
     kernel_copy_ = other.kernel_copy_;
+    position_ = other.position_;
+    held_ = std::move(other.held_);
+    copy_buffer_ = std::move(other.copy_buffer_);
+    failure_note_ = std::move(other.failure_note_);
     other.fd_ = -1;
   }
   return *this;
@@ -83,35 +155,86 @@ FileHandle::~FileHandle() {
 }
 
 void FileHandle::Fail(const char* doing, int error) const {
+  if (output_ && error == EPIPE) throw OutputClosed{};
   const QString description = QString::fromLatin1(doing) + QStringLiteral(" ") + path_ +
-                              QStringLiteral(": ") + ErrnoText(error);
+                              QStringLiteral(": ") + ErrnoText(error) + failure_note_;
   if (output_) throw OutputFailure(description);
   throw StepFailure(description);
 }
 
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {
+  if (!held_.empty()) {
+    const std::size_t count = std::min(size, held_.size());
+    std::memcpy(buffer, held_.data(), count);
+    held_.erase(0, count);
+    position_ += static_cast<std::int64_t>(count);
+    return count;
+  }
+  // A blocking stream (standard input) is read once poll says it will not block.
+  if (!seekable_ && !nonblocking_) AwaitInput();
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer, size);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) Fail("Cannot read", errno);
+    const ssize_t got = Sys().read(fd_, buffer, size);
+    if (got >= 0) {
+      position_ += got;
+      return static_cast<std::size_t>(got);
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AwaitInput();
+    } else if (errno != EINTR) {
+      Fail("Cannot read", errno);
+    }
+  }
+}
+
+void FileHandle::AwaitInput() const {
+  for (;;) {
+    struct pollfd wait {fd_, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, kWaitCheckMs);
+    if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
+    if (current_check != nullptr) (*current_check)();
   }
 }
 
 std::size_t FileHandle::ReadAt(char* buffer, std::size_t size, std::int64_t offset) const {
   for (;;) {
-    const ssize_t got = ::pread(fd_, buffer, size, offset);
+    const ssize_t got = Sys().pread(fd_, buffer, size, offset);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) Fail("Cannot read", errno);
   }
 }
 
-void FileHandle::Seek(std::int64_t offset) {
-  if (::lseek(fd_, offset, SEEK_SET) < 0) Fail("Cannot read", errno);
+std::size_t FileHandle::PeekStart(char* buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t part = seekable_
+                                 ? ReadAt(buffer + got, size - got, static_cast<std::int64_t>(got))
+                                 : Read(buffer + got, size - got);
+    if (part == 0) break;
+    got += part;
+  }
+  if (!seekable_) {
+    held_.insert(0, buffer, got);
+    position_ -= static_cast<std::int64_t>(got);
+  }
+  return got;
+}
+
+void FileHandle::SkipTo(std::int64_t offset) {
+  if (seekable_) {
+    if (::lseek(fd_, offset, SEEK_SET) < 0) Fail("Cannot read", errno);
+    return;
+  }
+  char scrap[4096];
+  while (position_ < offset) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(offset - position_, sizeof scrap));
+    if (Read(scrap, want) == 0) break;
+  }
 }
 
 void FileHandle::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t put = Sys().write(fd_, bytes.data(), bytes.size());
     if (put < 0) {
       if (errno == EINTR) continue;
       Fail("Cannot write to", errno);
@@ -124,31 +247,32 @@ void FileHandle::WriteAll(std::string_view bytes) {
 std::int64_t FileHandle::CopyFrom(const FileHandle& source, std::int64_t offset,
                                   std::int64_t length) {
   std::int64_t copied = 0;
-  while (kernel_copy_ && copied < length) {
+  // Any failure of the kernel copy (not supported between these files, nothing copied, or an
+  // error of either file) hands the rest to the copy through memory, which tells a failure of
+  // the source from one of the output and loses nothing when the kernel merely declined.
+  while (source.kernel_copy_ && seekable_ && copied < length) {
     loff_t from = offset + copied;
-    const ssize_t moved = ::copy_file_range(source.fd_, &from, fd_, nullptr,
-                                            static_cast<std::size_t>(length - copied), 0);
+    const ssize_t moved = Sys().copy_file_range(source.fd_, &from, fd_, nullptr,
+                                                static_cast<std::size_t>(length - copied), 0);
     if (moved > 0) {
       copied += moved;
       continue;
     }
-    if (moved == 0) return copied;  // the source ended early
-    if (errno == EINTR) continue;
-    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-        errno == EBADF || errno == EPERM) {
-      kernel_copy_ = false;  // not available between these files: copy through memory
-      break;
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+        errno == EOPNOTSUPP || errno == EBADF || errno == EPERM) {
+      source.kernel_copy_ = false;  // the rest of this source goes through memory
     }
-    Fail("Cannot write to", errno);
+    break;
   }
   if (copied >= length) return copied;
-  std::vector<char> buffer(static_cast<std::size_t>(1) << 20);
+  if (copy_buffer_.empty()) copy_buffer_.resize(kCopyBufferSize);
   while (copied < length) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::int64_t>(length - copied, 1 << 20));
-    const std::size_t got = source.ReadAt(buffer.data(), want, offset + copied);
-    if (got == 0) break;
-    WriteAll(std::string_view(buffer.data(), got));
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::int64_t>(length - copied, static_cast<std::int64_t>(copy_buffer_.size())));
+    const std::size_t got = source.ReadAt(copy_buffer_.data(), want, offset + copied);
+    if (got == 0) break;  // the source really ended: it shrank under us
+    WriteAll(std::string_view(copy_buffer_.data(), got));
     copied += static_cast<std::int64_t>(got);
   }
   return copied;
@@ -163,7 +287,9 @@ void FileHandle::Close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) {
-    FileHandle(-1, path_, output_).Fail("Cannot write to", errno);
+    FileHandle failed(-1, path_, output_);
+    failed.failure_note_ = failure_note_;
+    failed.Fail("Cannot write to", errno);
   }
 }
 

@@ -5,18 +5,36 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace calvenor {
 
+// The entry text that stands for standard input in a list of files to join.
+inline constexpr char kStandardInputEntry[] = "-";
+
 // A move-only owner of an open file descriptor. Failures throw StepFailure with what was being
-// done, the path and the operating system's reason.
+// done, the path and the operating system's reason; an output's failures throw OutputFailure,
+// and an output stream whose reader has gone throws OutputClosed.
+//
+// A regular file is read at offsets and may be copied in the kernel. Anything else (a pipe, a
+// named pipe, standard input, a character device) is a stream: it is read once, front to back,
+// and the bytes looked at before the reading starts are kept and handed out again.
 class FileHandle {
  public:
   enum class Mode { kRead, kCreate, kAppend };
 
   FileHandle() = default;
+  // Opens `path`; with kRead, the entry "-" is standard input.
   static FileHandle Open(const QString& path, Mode mode);
+  // Creates `path` for writing only when nothing of that name exists: never through a link,
+  // never an existing file or pipe, so it cannot block or overwrite. Returns a handle that is
+  // not open when something of that name exists; other failures throw and name `shown_path`.
+  static FileHandle CreateNew(const QString& path, const QString& shown_path);
+  // Writes to a copy of an open descriptor (standard output); `name` is used in messages.
+  static FileHandle AdoptOutput(int fd, const QString& name);
   FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
@@ -26,37 +44,73 @@ class FileHandle {
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const QString& path() const { return path_; }
-  // The size when the file was opened (no system call).
+  // A regular file: it can be read at any offset and copied in the kernel.
+  bool seekable() const { return seekable_; }
+  // The size when the file was opened (no system call); 0 for a stream.
   std::int64_t size_at_open() const { return size_at_open_; }
 
-  // Reads up to `size` bytes; 0 at the end of the file.
+  // Reads up to `size` bytes from the current position; 0 only at the end of the file.
   std::size_t Read(char* buffer, std::size_t size);
-  // Reads up to `size` bytes at `offset` without moving the file position.
+  // Reads up to `size` bytes at `offset` without moving the file position (regular files).
   std::size_t ReadAt(char* buffer, std::size_t size, std::int64_t offset) const;
-  void Seek(std::int64_t offset);
+  // Reads the first `size` bytes, fewer only when the file is shorter, and keeps the position
+  // at the start: a stream hands them out again to the next reads.
+  std::size_t PeekStart(char* buffer, std::size_t size);
+  // Moves on to byte `offset` of the file; a stream can only skip forward.
+  void SkipTo(std::int64_t offset);
   void WriteAll(std::string_view bytes);
   // Copies `length` bytes of `source` from `offset` to the end of this file, in the kernel
-  // where it can; returns the bytes copied (fewer when the source shrank).
+  // where it can, else through memory; returns the bytes copied, fewer only when the source
+  // ended early. A failure of the source throws the source's StepFailure, a failure of this
+  // file an OutputFailure.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // True when both handles were opened on the same file.
   bool SameFileAs(const FileHandle& other) const;
+  // Words added to every failure of this file (for an output: what became of the old file).
+  void SetFailureNote(QString note) { failure_note_ = std::move(note); }
   void Close();
 
  private:
   FileHandle(int fd, QString path, bool output)
       : fd_(fd), path_(std::move(path)), output_(output) {}
+  // Records what fstat tells of a freshly opened descriptor; fails with `doing` for a folder.
+  void TakeStatus(const char* doing);
   [[noreturn]] void Fail(const char* doing, int error) const;
+  // Waits until a stream has something to read (or has ended), passing the wait checks.
+  void AwaitInput() const;
 
   int fd_ = -1;
   QString path_;
   bool output_ = false;  // failures of an output throw OutputFailure
+  bool seekable_ = true;
+  bool nonblocking_ = false;  // a stream of our own, read without blocking
   std::int64_t size_at_open_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
-  bool kernel_copy_ = true;
+  // A source whose kernel copy came back empty or unsupported is copied through memory.
+  mutable bool kernel_copy_ = true;
+  std::int64_t position_ = 0;  // bytes of a stream handed out so far
+  std::string held_;           // bytes of a stream read ahead, handed out before new ones
+  std::vector<char> copy_buffer_;
+  QString failure_note_;
 };
 
-// The reason text of an errno value.
+// While it lives, a read that waits for a stream (a pipe whose writer is slow) runs `check`
+// about every 100 ms on this thread, so that a cancel is honoured while nothing arrives; the
+// check may throw. Nested checks replace each other for their lifetime.
+class StreamWaitCheck {
+ public:
+  explicit StreamWaitCheck(std::function<void()> check);
+  ~StreamWaitCheck();
+  StreamWaitCheck(const StreamWaitCheck&) = delete;
+  StreamWaitCheck& operator=(const StreamWaitCheck&) = delete;
+
+ private:
+  std::function<void()> check_;
+  StreamWaitCheck* previous_;
+};
+
+// The reason text of an errno value; safe on any thread.
 QString ErrnoText(int error);
 
 }  // namespace calvenor

@@ -1,12 +1,16 @@
 #include "cli/CliRunner.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <QDir>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/FileHandle.h"
 #include "cli/CliHost.h"
+#include "cli/Terminal.h"
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
@@ -20,142 +24,234 @@ constexpr int kExitJoined = 0;
 constexpr int kExitFailures = 1;
 constexpr int kExitRefused = 2;
 constexpr int kExitCancelled = 130;
+constexpr int kExitReaderGone = 141;  // as a pipeline tool killed by SIGPIPE reports it
+
+constexpr char kHelpFooter[] =
+    "Exit status:\n"
+    "  0    joined without failures\n"
+    "  1    joined, but a failure was reported (an unreadable file is reported and skipped),\n"
+    "       or the output could not be written\n"
+    "  2    refused (no files, no such output folder, the output listed as an input) or wrong\n"
+    "       arguments\n"
+    "  130  stopped by Ctrl-C\n"
+    "  141  the reader of standard output went away (-o - into `head`)\n"
+    "\n"
+    "Examples:\n"
+    "  calvenor-join -o all.csv jan.csv feb.csv mar.csv\n"
+    "  zcat a.csv.gz | calvenor-join -H -s ';' - b.csv -o - | head -n 3\n"
+    "  calvenor-join --list -0 --ext csv reports/ | xargs -0 wc -l\n";
 
 void Print(std::FILE* stream, const std::string& text) {
-  std::fputs(text.c_str(), stream);
+  std::fwrite(text.data(), 1, text.size(), stream);
   std::fflush(stream);
 }
 
-// The folder walks' host: reports and Ctrl-C as for the join (without a progress bar), and a
-// count of the reports so that the exit status can tell them.
+// The folder walks' host: failures and Ctrl-C as for the join, and a count of the failures so
+// that the exit status can tell them.
 class WalkHost : public TaskHost {
  public:
-  explicit WalkHost(std::FILE* err) : cli_({}, JoinDirection::kVertical, {}, QString(), err) {}
+  explicit WalkHost(Terminal& terminal) : terminal_(terminal) {}
   void ReportError(const ErrorReport& report) override {
     ++reports_;
-    cli_.ReportError(report);
+    terminal_.Fail(report);
   }
   bool Checkpoint() override { return !CliHost::StopRequested(); }
   int reports() const { return reports_; }
 
  private:
-  CliHost cli_;
+  Terminal& terminal_;
   int reports_ = 0;
 };
+
+struct Options {
+  bool vertical = false, horizontal = false;
+  bool comma = false, comma_space = false;
+  std::string separator, output_folder, output, extension;
+  bool separator_given = false, output_folder_given = false, output_given = false;
+  bool list_only = false, null_ends = false;
+  bool quiet = false, full_reports = false;
+  CsvOptions csv;
+  std::vector<std::string> paths;
+};
+
+void AddOptions(CLI::App& app, Options& o) {
+  app.set_version_flag("--version", std::string("calvenor-join ") + CALVENOR_VERSION);
+  app.footer(kHelpFooter);
+  auto* vertical =
+      app.add_flag("--vertical", o.vertical, "Append the files one after another (default)");
+  auto* horizontal =
+      app.add_flag("-H,--horizontal", o.horizontal, "Join the files side by side, line by line");
+  vertical->excludes(horizontal);
+  auto* comma = app.add_flag("--comma", o.comma, "Separate the cells with a comma");
+  auto* comma_space = app.add_flag("--comma-space", o.comma_space,
+                                   "Separate the cells with a comma and a space (default)");
+  auto* separator =
+      app.add_option("-s,--separator", o.separator, "Separate the cells with TEXT (may be empty)")
+          ->type_name("TEXT");
+  comma->excludes(comma_space)->excludes(separator);
+  comma_space->excludes(separator);
+  auto* output = app.add_option("-o,--output", o.output,
+                                "Write the join to FILE (replaced if it exists); '-' writes it "
+                                "to standard output")
+                     ->type_name("FILE");
+  auto* output_folder =
+      app.add_option("--output-folder", o.output_folder,
+                     "Folder that receives joined.csv (default: the current folder)")
+          ->type_name("DIR");
+  output->excludes(output_folder);
+  auto* header_once = app.add_flag(
+      "--header-once", o.csv.header_once,
+      "Vertical: leave out the first record (the header) of every file after the first");
+  app.add_flag("--pad", o.csv.pad,
+               "Horizontal: a file that has ended still fills its columns with empty fields");
+  app.add_flag("--records", o.csv.records,
+               "Line breaks inside double-quoted fields stay in their field (RFC 4180 records)");
+  app.add_flag("--bom", o.csv.bom, "Start a UTF-8 output with a UTF-8 byte-order mark");
+  auto* source_column =
+      app.add_flag("--source-column", o.csv.source_column,
+                   "Vertical: start every record with the name of the file it came from");
+  header_once->excludes(horizontal);
+  source_column->excludes(horizontal);
+  app.add_option("-e,--ext", o.extension,
+                 "Take from each folder PATH (and its subfolders) only the files of this "
+                 "extension ('*' for every file)")
+      ->type_name("EXT");
+  auto* list =
+      app.add_flag("--list", o.list_only, "Print the files that would be joined, and join nothing");
+  app.add_flag("-0,--null", o.null_ends, "With --list, end each file with a NUL, not a line feed")
+      ->needs(list);
+  app.add_flag("-q,--quiet", o.quiet,
+               "Print nothing when the join succeeds (failures and refusals are still printed)");
+  app.add_flag("--report", o.full_reports,
+               "Print each failure as the full error report (for bug reports)");
+  app.add_option("PATH", o.paths,
+                 "Files to join, in order ('-' is standard input); a folder adds the files of "
+                 "its whole tree in its place");
+  app.parse_complete_callback([&o, separator, output_folder, output] {
+    o.separator_given = separator->count() > 0;
+    o.output_folder_given = output_folder->count() > 0;
+    o.output_given = output->count() > 0;
+  });
+}
+
+// A folder brings its files in its place: every file as when it is dropped on the window's list,
+// or with --ext the files "Add All CSV File(s) In Folder" would add. Standard input is never a
+// folder, whatever the current folder holds.
+QStringList Entries(const Options& o, WalkHost& walk_host) {
+  QStringList entries;
+  const auto add = [&](const QString& file) { entries.append(file); };
+  for (const std::string& path : o.paths) {
+    const QString entry = QString::fromStdString(path);
+    if (entry == QLatin1String(kStandardInputEntry)) {
+      entries.append(entry);
+    } else if (o.extension.empty()) {
+      AddDroppedPaths({entry}, walk_host, add);
+    } else if (FolderExists(entry)) {
+      AddFolderFiles(entry, QStringLiteral("*.") + QString::fromStdString(o.extension), walk_host,
+                     add);
+    } else {
+      entries.append(entry);
+    }
+  }
+  return entries;
+}
+
+// The output folder: an empty --output-folder (an unset variable in a script) is refused by the
+// engine like an empty folder text; only a missing option means the current folder.
+QString OutputFolderOf(const Options& o) {
+  return o.output_folder_given ? QString::fromStdString(o.output_folder)
+                               : QDir::currentPath() + QLatin1Char(kSeparator);
+}
+
+int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, std::FILE* err) {
+  if (error.get_exit_code() == 0) {  // --help, --version
+    std::ostringstream out_text, err_text;
+    app.exit(error, out_text, err_text);
+    Print(out, out_text.str());
+    Print(err, err_text.str());
+    return kExitJoined;
+  }
+  Print(err, std::string(kProgramName) + ": " + error.what() + "\nTry '" + kProgramName +
+                 " --help' for more information.\n");
+  return kExitRefused;
+}
 
 }  // namespace
 
 int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   CliHost::ResetStop();
   CLI::App app{
-      "Joins CSV or plain-text files into joined.csv, one after another (vertical) or "
-      "side by side (horizontal).",
-      "calvenor-join"};
-  app.set_version_flag("--version", std::string("calvenor-join ") + CALVENOR_VERSION);
+      "Joins CSV or plain-text files into one, one after another (vertical) or side by side "
+      "(horizontal).",
+      kProgramName};
+  Options o;
+  AddOptions(app, o);
 
-  bool vertical = false, horizontal = false;
-  bool comma = false, comma_space = false;
-  std::string separator, output_folder, extension;
-  bool list_only = false;
-  std::vector<std::string> paths;
-
-  auto* vertical_flag =
-      app.add_flag("--vertical", vertical, "Append the files one after another (default)");
-  auto* horizontal_flag =
-      app.add_flag("--horizontal", horizontal, "Join the files side by side, line by line");
-  vertical_flag->excludes(horizontal_flag);
-  auto* comma_flag = app.add_flag("--comma", comma, "Separate the cells with a comma");
-  auto* comma_space_flag = app.add_flag("--comma-space", comma_space,
-                                        "Separate the cells with a comma and a space (default)");
-  auto* separator_option =
-      app.add_option("--separator", separator, "Separate the cells with TEXT (may be empty)")
-          ->type_name("TEXT");
-  comma_flag->excludes(comma_space_flag)->excludes(separator_option);
-  comma_space_flag->excludes(separator_option);
-  CsvOptions csv;
-  auto* header_once_flag = app.add_flag(
-      "--header-once", csv.header_once,
-      "Vertical: leave out the first record (the header) of every file after the first");
-  app.add_flag(
-      "--pad", csv.pad,
-      "Horizontal: a file that has ended still fills its columns with empty fields");
-  app.add_flag("--records", csv.records,
-               "Line breaks inside double-quoted fields stay in their field (RFC 4180 records)");
-  app.add_flag("--bom", csv.bom, "Start a UTF-8 output with a UTF-8 byte-order mark");
-  auto* source_column_flag =
-      app.add_flag("--source-column", csv.source_column,
-                   "Vertical: start every record with the name of the file it came from");
-  header_once_flag->excludes(horizontal_flag);
-  source_column_flag->excludes(horizontal_flag);
-  app.add_option("--output-folder", output_folder,
-                 "Folder that receives joined.csv (default: the current folder)")
-      ->type_name("DIR");
-  app.add_option("--ext", extension,
-                 "Take from each folder PATH (and its subfolders) only the files of this "
-                 "extension ('*' for every file)")
-      ->type_name("EXT");
-  app.add_flag("--list", list_only, "Print the files that would be joined, and join nothing");
-  app.add_option("PATH", paths,
-                 "Files to join, in order; a folder adds the files of its whole tree in its "
-                 "place");
-
-  std::vector<std::string> argv_text{"calvenor-join"};
+  std::vector<std::string> argv_text{kProgramName};
   for (const QString& arg : args) argv_text.push_back(arg.toStdString());
   std::vector<const char*> argv;
   for (const std::string& text : argv_text) argv.push_back(text.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-    if (csv.pad && !horizontal) throw CLI::ValidationError("--pad", "needs --horizontal");
+    if (o.csv.pad && !o.horizontal) throw CLI::ValidationError("--pad", "needs --horizontal");
   } catch (const CLI::ParseError& error) {
-    std::ostringstream out_text, err_text;
-    const int code = app.exit(error, out_text, err_text);
-    Print(out, out_text.str());
-    Print(err, err_text.str());
-    return code == 0 ? kExitJoined : kExitRefused;
+    return ParseFailure(app, error, out, err);
   }
 
-  // A folder brings its files in its place: every file as when it is dropped on the window's
-  // list, or with --ext the files "Add All CSV File(s) In Folder" would add.
+  TerminalStyle style;
+  style.quiet = o.quiet;
+  style.full_reports = o.full_reports;
+  style.progress = ::isatty(::fileno(err)) == 1;
+  Terminal terminal(err, style);
+
+  WalkHost walk_host(terminal);
   QStringList entries;
-  WalkHost walk_host(err);
   try {
-    for (const std::string& path : paths) {
-      const QString entry = QString::fromStdString(path);
-      if (extension.empty()) {
-        AddDroppedPaths({entry}, walk_host, [&](const QString& file) { entries.append(file); });
-      } else if (FolderExists(entry)) {
-        AddFolderFiles(entry, QStringLiteral("*.") + QString::fromStdString(extension), walk_host,
-                       [&](const QString& file) { entries.append(file); });
-      } else {
-        entries.append(entry);
-      }
-    }
+    entries = Entries(o, walk_host);
   } catch (const Cancelled&) {
     return kExitCancelled;
   }
+  const int walk_status = walk_host.reports() == 0 ? kExitJoined : kExitFailures;
 
-  if (list_only) {
-    for (const QString& entry : entries) Print(out, entry.toStdString() + "\n");
-    return walk_host.reports() == 0 ? kExitJoined : kExitFailures;
+  if (o.list_only) {
+    const char end = o.null_ends ? '\0' : '\n';
+    for (const QString& entry : entries) Print(out, entry.toLocal8Bit().toStdString() + end);
+    return walk_status;
   }
 
   SeparatorChoice choice;
-  if (comma) {
+  if (o.comma) {
     choice.mode = SeparatorMode::kComma;
-  } else if (separator_option->count() > 0) {
+  } else if (o.separator_given) {
     choice.mode = SeparatorMode::kOther;
-    choice.other_text = QString::fromStdString(separator);
+    choice.other_text = QString::fromStdString(o.separator);
   }
-  const QString folder = output_folder.empty() ? QDir::currentPath() + QLatin1Char(kSeparator)
-                                               : QString::fromStdString(output_folder);
-  CliHost host(entries, horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical, choice,
-               folder, err);
-  host.SetCsv(csv);
+  CliHost host(entries, o.horizontal ? JoinDirection::kHorizontal : JoinDirection::kVertical,
+               choice, OutputFolderOf(o), terminal);
+  host.SetCsv(o.csv);
+  if (o.output_given) {
+    // An empty name (an unset variable in a script) must not mean joined.csv here: it is
+    // refused as a file in no folder.
+    if (o.output.empty()) {
+      terminal.Refuse(QString::fromLatin1(kNoFolderMessage));
+      return kExitRefused;
+    }
+    OutputChoice output;
+    if (o.output == kStandardInputEntry) {  // "-" names standard output here
+      std::fflush(out);
+      output.stream_fd = ::fileno(out);
+    } else {
+      output.file = QString::fromStdString(o.output);
+    }
+    host.SetOutput(output);
+  }
   JoinCommand command;
   const JoinResult result = command.StartJoining(host, host);
   switch (result.outcome) {
     case JoinOutcome::kDone:
-      return result.failures == 0 && walk_host.reports() == 0 ? kExitJoined : kExitFailures;
+      return result.failures == 0 ? walk_status : kExitFailures;
+    case JoinOutcome::kOutputClosed:
+      return kExitReaderGone;
     case JoinOutcome::kStopped:
       return kExitFailures;
     case JoinOutcome::kCancelled:

@@ -5,6 +5,7 @@
 
 #include "cli/CliHost.h"
 #include "cli/CliRunner.h"
+#include "join/HorizontalJoin.h"
 
 extern "C" void StopOnSignal(int) { calvenor::CliHost::RequestStop(); }
 
@@ -24,7 +25,11 @@ void StopOnFirstSignal(int signal_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  calvenor::RaiseOpenFileLimit();
   QCoreApplication app(argc, argv);
+  // A reader of standard output that goes away is seen as a failed write (EPIPE), which ends
+  // the join quietly with status 141.
+  ::signal(SIGPIPE, SIG_IGN);
   StopOnFirstSignal(SIGINT);
   StopOnFirstSignal(SIGTERM);
   QStringList args = QCoreApplication::arguments();

@@ -4,18 +4,22 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk)
-    : CrLfPlanner(source, chunk, Options()) {}
+CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+                         std::int64_t kernel_copy_min)
+    : CrLfPlanner(source, chunk, Options{start, false, {}, {}}, kernel_copy_min) {}
 
-CrLfPlanner::CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, Options options)
+CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+                         std::int64_t kernel_copy_min)
     : source_(source),
       chunk_(chunk),
+      kernel_copy_min_(kernel_copy_min),
       options_(std::move(options)),
       by_record_(options_.records || !options_.first_prefix.empty() || !options_.prefix.empty()),
       next_prefix_(&options_.first_prefix),
       offset_(options_.start),
       span_start_(options_.start) {
-  if (chunk_.size() < kChunkSize) chunk_.resize(kChunkSize);
+  if (chunk_.empty()) chunk_.resize(kChunkSize);
+  if (!source_.seekable()) source_.SkipTo(options_.start);  // a stream moves on past its mark
 }
 
 void CrLfPlanner::PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset) {
@@ -65,7 +69,9 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   if (done_) return false;
 
   const std::int64_t chunk_offset = offset_;
-  const std::size_t got = source_.ReadAt(chunk_.data(), chunk_.size(), offset_);
+  const std::size_t got = source_.seekable()
+                              ? source_.ReadAt(chunk_.data(), chunk_.size(), offset_)
+                              : source_.Read(chunk_.data(), chunk_.size());
   if (got == 0) {
     Finish(piece, chunk_offset);
     return true;
@@ -88,14 +94,10 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   }
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
-  // A short read of a regular file is its end: the tail is still in memory.
-  if (got < chunk_.size()) {
-    Finish(piece, chunk_offset);
-    return true;
-  }
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
-  // follows it.
-  if (offset_ - span_start_ >= kKernelCopyMin) {
+  // follows it. After a short read (most often the end of the file) or from a stream, what is
+  // still in memory goes now, as the next read overwrites it.
+  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || !source_.seekable()) {
     AddSpan(piece, span_start_, offset_, chunk_offset);
     span_start_ = offset_;
   }

@@ -48,13 +48,12 @@ struct CopyPiece {
 // Reads an 8-bit text file (ANSI or UTF-8) from a start offset a chunk at a time and plans its
 // copy: runs of lines that already end in CR LF stay spans of the source; lone LFs become
 // CR LF; a last line without terminator gets one. A file with nothing after its start gives
-// nothing.
+// nothing. Only a read of nothing ends the file: a short read is just a smaller chunk. A stream
+// (a pipe) is planned wholly through memory, since it cannot be read again.
 class CrLfPlanner {
  public:
   // Small enough that a chunk is read, scanned and copied while it stays in the core's cache.
   static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
-  // Spans at least this long are copied in the kernel rather than through memory.
-  static constexpr std::int64_t kKernelCopyMin = std::int64_t{64} << 10;
 
   // What the CSV options change in a copy; the defaults copy the whole file line by line.
   struct Options {
@@ -64,10 +63,13 @@ class CrLfPlanner {
     std::string prefix;        // written before every later record
   };
 
-  // `chunk` is the caller's read buffer, reused from file to file. Planning begins at byte
-  // `options.start` (past a mark that is not copied).
-  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk);
-  CrLfPlanner(const FileHandle& source, std::vector<char>& chunk, Options options);
+  // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
+  // Planning begins at byte `start` (past a mark that is not copied). Spans at least
+  // `kernel_copy_min` long are copied in the kernel rather than through memory.
+  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+              std::int64_t kernel_copy_min);
+  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+              std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
@@ -82,7 +84,7 @@ class CrLfPlanner {
   // Plans the source bytes [from, to), which need no change.
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
-    if (from >= chunk_offset && to - from < kKernelCopyMin) {
+    if (from >= chunk_offset && (to - from < kernel_copy_min_ || !source_.seekable())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),
                          static_cast<std::size_t>(to - from));
     } else {
@@ -90,8 +92,9 @@ class CrLfPlanner {
     }
   }
 
-  const FileHandle& source_;
+  FileHandle& source_;
   std::vector<char>& chunk_;
+  std::int64_t kernel_copy_min_;
   std::vector<std::size_t> lone_lf_;
   Options options_;
   bool by_record_ = false;  // records or prefixes: the chunk is planned record by record

@@ -18,6 +18,19 @@ void Keep(FirstRecord& record, const char* data, std::size_t count) {
   }
 }
 
+// Reads from `offset` into `bytes`. A stream cannot be read at an offset: its start is peeked at
+// again, so that the copy that follows still reads it from its first byte.
+std::size_t ReadPart(FileHandle& file, std::vector<char>& bytes, std::int64_t offset) {
+  if (file.seekable()) return file.ReadAt(bytes.data(), bytes.size(), offset);
+  const auto skip = static_cast<std::size_t>(offset);
+  std::vector<char> start(skip + bytes.size());
+  const std::size_t got = file.PeekStart(start.data(), start.size());
+  if (got <= skip) return 0;
+  std::copy(start.begin() + static_cast<std::ptrdiff_t>(skip),
+            start.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin());
+  return got - skip;
+}
+
 // Finds the end of the record in `units` from `from`: the line feed that ends it, or the size.
 template <class Unit>
 std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
@@ -28,7 +41,7 @@ std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
 
 }  // namespace
 
-FirstRecord ReadFirstRecord(const FileHandle& file, const SniffedEncoding& sniffed,
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
                             bool records) {
   FirstRecord record;
   RecordScanner scanner;
@@ -42,7 +55,7 @@ FirstRecord ReadFirstRecord(const FileHandle& file, const SniffedEncoding& sniff
   bool ended = false;
   bool held_cr = false;  // a CR that may be the first half of the terminator
   for (;;) {
-    const std::size_t got = file.ReadAt(bytes.data(), bytes.size(), offset);
+    const std::size_t got = ReadPart(file, bytes, offset);
     if (got > 0) record.empty_file = false;
     std::size_t at = 0;
     if (raw) {

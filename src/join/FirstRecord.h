@@ -31,6 +31,6 @@ struct FirstRecord {
 
 // Reads the first record of `file` (its encoding as sniffed): its first line, or with `records`
 // its first record, whose quoted fields may hold line breaks.
-FirstRecord ReadFirstRecord(const FileHandle& file, const SniffedEncoding& sniffed, bool records);
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records);
 
 }  // namespace calvenor

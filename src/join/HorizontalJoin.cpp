@@ -5,13 +5,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 
 #include "base/Failures.h"
+#include "base/NativePath.h"
+#include "base/SystemCalls.h"
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
@@ -32,45 +34,51 @@ std::size_t OpenDescriptors() {
 }
 
 // Temporary files of a grouped join, removed when the join ends however it ends. Each is
-// created empty and closed; the join opens it by name when it needs it.
+// created exclusively and written at once; the join opens it again by name to read it.
 class TemporaryFiles {
  public:
   explicit TemporaryFiles(QString folder) : folder_(std::move(folder)) {}
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
-    for (const QByteArray& path : paths_) ::unlink(path.constData());
+    for (const QString& path : paths_) Sys().unlink(NativePath(path).constData());
   }
 
-  QString Create() {
-    QByteArray path = NativePath(folder_ + QStringLiteral("/.joined-XXXXXX"));
-    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) {
-      throw OutputFailure(QStringLiteral("Cannot create a temporary file in ") + folder_ +
-                          QStringLiteral(": ") + ErrnoText(errno));
-    }
-    ::close(fd);
+  // A new temporary file, open for writing; its path goes to `path`.
+  FileHandle Create(QString& path) {
+    FileHandle file =
+        CreateUniqueFile(folder_ + QStringLiteral("/.joined-"),
+                         QStringLiteral("a temporary file in ") + folder_, path);
     paths_.push_back(path);
-    return QFile::decodeName(path);
+    return file;
   }
 
  private:
   QString folder_;
-  std::vector<QByteArray> paths_;
+  std::vector<QString> paths_;
 };
 
 }  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                               TextFiles& text_files, QString output_path, CsvOptions options,
-                               JoinNotes* notes)
+                               TextFiles& text_files, OutputTarget& target,
+                               const JoinTuning& tuning, CsvOptions options, JoinNotes* notes)
     : options_(options),
       notes_(notes),
       source_(source),
       sink_(sink),
       procedure_(procedure),
       text_files_(text_files),
-      output_path_(std::move(output_path)) {}
+      target_(target),
+      tuning_(tuning),
+      pacer_(tuning.checkpoint_interval) {}
+
+void RaiseOpenFileLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::size_t HorizontalJoin::MaxOpenInputs() {
   struct rlimit limit {};
@@ -109,12 +117,15 @@ bool HorizontalJoin::Run() {
     procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string()};
+      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
       if (options_.pad) {
         input.layout =
             SniffFieldLayout(ReadFirstRecord(opened.file, opened.sniffed, options_.records).text);
       }
-      if (inputs.size() < max_open) input.file = std::move(opened.file);
+      // A stream cannot be opened again, so it stays open whatever the count.
+      if (inputs.size() < max_open || !opened.file.seekable()) {
+        input.file = std::move(opened.file);
+      }
       inputs.push_back(std::move(input));
     });
   }
@@ -139,27 +150,27 @@ bool HorizontalJoin::Run() {
     return false;
   }
 
-  OutputWriter output;
+  OutputWriter output(tuning_.flush_size);
   try {
-    TemporaryFiles temporaries(QFileInfo(output_path_).absolutePath());
+    TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath()
+                                                   : QFileInfo(target_.path()).absolutePath());
     // Join groups into temporary files until the rest can be open at once.
     while (inputs.size() > max_open) {
       std::vector<Input> next;
       for (std::size_t first = 0; first < inputs.size(); first += max_open) {
+        procedure_.Checkpoint();
         const std::size_t last = std::min(inputs.size(), first + max_open);
         std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
                                  std::make_move_iterator(inputs.begin() + last));
         QString temporary;
-        OutputWriter partial;
+        OutputWriter partial(tuning_.flush_size);
         if (!procedure_.Step(198, [&] {
-              temporary = temporaries.Create();
-              partial.Open(temporary, FileHandle::Mode::kCreate);
+              partial.Open(temporaries.Create(temporary));
             })) {
           return false;
         }
-        const std::int64_t rows = Merge(group, partial, temporary, false);
+        const std::int64_t rows = Merge(group, partial, nullptr);
         if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
-        const Encoding raw = form_ == OutputForm::kUtf8 ? Encoding::kAnsi : Encoding::kUtf16LE;
         // A group that has ended pads with its members' cells joined as its rows join them.
         std::string pad;
         for (std::size_t k = first; k < last; ++k) {
@@ -167,13 +178,13 @@ bool HorizontalJoin::Run() {
           pad += group[k - first].pad;
         }
         if (rows > 0) {
-          next.push_back(
-              Input{temporary, SniffedEncoding{raw, 0}, FileHandle(), FieldLayout(), pad});
+          next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
+                               FieldLayout(), pad, true});
         }
       }
       inputs = std::move(next);
     }
-    const std::int64_t rows = Merge(inputs, output, output_path_, true);
+    const std::int64_t rows = Merge(inputs, output, &target_);
     if (rows < 0) return false;
     return procedure_.Step(200, [&] { output.Close(); });
   } catch (const Cancelled&) {
@@ -183,12 +194,16 @@ bool HorizontalJoin::Run() {
 }
 
 std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
-                                   const QString& output_path, bool final) {
+                                   OutputTarget* target) {
+  const bool final = target != nullptr;
   // The read buffers together stay near the size of a core's cache: a row takes a little from
   // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
-      std::clamp<std::size_t>((std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
-                              std::size_t{4} << 10, std::size_t{1} << 20);
+      tuning_.read_chunk > 0
+          ? tuning_.read_chunk
+          : std::clamp<std::size_t>(
+                (std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
+                std::size_t{4} << 10, std::size_t{1} << 20);
   std::vector<LineReader> readers;
   readers.reserve(inputs.size());
   std::vector<QString> names;  // beside each reader, for the notes
@@ -197,7 +212,9 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
       readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
-                           form_, LineReader::Options{true, buffer_size, options_.records});
+                           form_,
+                           LineReader::Options{true, buffer_size,
+                                               options_.records && !input.framed, input.framed});
       names.push_back(input.path);
       pads.push_back(std::move(input.pad));
     });
@@ -206,27 +223,43 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   // With padding a file that has ended keeps its place in every row.
   std::vector<char> ended(readers.size(), 0);
 
-  const QString output_name = FileNameOfPath(output_path);
+  const QString output_name = final ? FileNameOfPath(target->path()) : QString();
   std::string& row = output.buffer();
   // The result is created with its first row (or when a long first row must be written away);
   // a UTF-16 result starts with its mark.
   auto open_result = [&] {
-    if (output.IsOpen()) return;
-    if (form_ == OutputForm::kUtf16LE) row.insert(0, "\xFF\xFE", 2);
-    if (form_ == OutputForm::kUtf8 && options_.bom) row.insert(0, "\xEF\xBB\xBF", 3);
-    output.Open(output_path, FileHandle::Mode::kCreate);
+    if (!output.IsOpen()) output.Open(*target);
   };
+  // A UTF-16 result starts with its mark; it is written only if a row follows.
+  if (final && form_ == OutputForm::kUtf16LE) row.assign("\xFF\xFE", 2);
+  if (final && form_ == OutputForm::kUtf8 && options_.bom) row.assign("\xEF\xBB\xBF", 3);
+  // Where the header of the current row's current frame sits in the buffer (temporary files).
+  std::size_t frame_at = 0;
   // A failure to write the output met while a cell is read ends the join, not just that file.
   std::exception_ptr output_failure;
   for (LineReader& reader : readers) {
-    reader.SetSpill(OutputWriter::kFlushSize, [&] {
-      if (final) open_result();
-      output.Flush();
+    // A long cell is written away as it is read, passing checkpoints on the way.
+    reader.SetSpill(output.flush_size(), [&] {
+      if (pacer_.Due()) procedure_.Checkpoint();
+      if (final) {
+        open_result();
+        output.Flush();
+      } else {
+        // The row goes on in a new frame after what is written away.
+        LineReader::CloseFrame(row, frame_at, false);
+        output.Flush();
+        frame_at = row.size();
+        row.append(LineReader::kFrameHeaderSize, '\0');
+      }
     });
   }
   std::int64_t rows = 0;
   for (;;) {
     const std::size_t row_start = row.size();
+    if (!final) {
+      frame_at = row_start;
+      row.append(LineReader::kFrameHeaderSize, '\0');
+    }
     bool any_cell = false;
     bool any_line = false;
     std::size_t kept = 0;
@@ -243,7 +276,11 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         continue;
       }
       bool has_line = false;
-      // A file that fails while it is read is reported once and ends there.
+      const std::int64_t cell_start = output.size();
+      const bool had_cell = any_cell;
+      // A file that fails while it is read is reported once and ends there: its separator and
+      // what it gave of the cell are taken back (even from the file, when a long cell was
+      // already written away; not from a stream).
       const bool read = procedure_.Step(156, [&] {
         has_line = readers[r].HasLine();
         if (!has_line) return;
@@ -253,6 +290,14 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
           readers[r].AppendLine(row);
         } catch (const OutputFailure&) {
           output_failure = std::current_exception();
+        } catch (const StepFailure&) {
+          // A temporary file's frames already written stay as they are.
+          const std::int64_t frame_start =
+              output.size() - static_cast<std::int64_t>(row.size() - frame_at);
+          if ((final || cell_start >= frame_start) && output.TruncateTo(cell_start)) {
+            any_cell = had_cell;
+          }
+          throw;
         }
       });
       if (output_failure) {
@@ -279,14 +324,20 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
       row.resize(row_start);
       break;
     }
-    row += line_end_;
+    if (final) {
+      row += line_end_;
+    } else {
+      LineReader::CloseFrame(row, frame_at, true);
+    }
     if (final && rows == 0 && !procedure_.Step(198, open_result)) return -1;
     if (final && rows % kCaptionEvery == 0) {
       sink_.SetProgressText(ProcessingCaption(rows, output_name));
     }
     ++rows;
+    // The clock is read every 256 rows, or at each write when rows are long.
+    const bool flushing = row.size() >= output.flush_size();
     if (output.IsOpen() && !procedure_.Step(200, [&] { output.MaybeFlush(); })) return -1;
-    if ((rows & 255) == 0 && pacer_.Due()) {
+    if (((rows & 255) == 0 || flushing) && pacer_.Due()) {
       procedure_.Checkpoint();
       RefreshSeparator();
     }

@@ -1,7 +1,11 @@
 #include "join/JoinCommand.h"
 
+#include <QFileInfo>
+#include <optional>
+
 #include "base/Procedure.h"
 #include "fs/Paths.h"
+#include "join/OutputTarget.h"
 #include "join/HorizontalJoin.h"
 #include "join/JoinProgress.h"
 #include "join/VerticalAppend.h"
@@ -32,6 +36,15 @@ QString EntryThatIsOutput(JoinSource& source, const QString& output_path) {
     if (FileNameOfPath(entry) == name && is_output.Matches(entry)) return entry;
   }
   return QString();
+}
+
+int StandardInputEntries(JoinSource& source) {
+  int count = 0;
+  const int n = source.EntryCount();
+  for (int i = 1; i <= n; ++i) {
+    if (source.EntryText(i) == QLatin1String(kStandardInputEntry)) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -65,28 +78,47 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   int entries = 0;
   procedure.Step(106, [&] { entries = source.EntryCount(); });
   if (entries == 0) return refuse(QString::fromLatin1(kNoFilesMessage));
-  QString folder;
-  procedure.Step(108, [&] { folder = source.OutputFolderText(); });
-  if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
-
-  // Steps 114 and 116: the output path, without a doubled separator before the name.
-  const QString output_path =
-      CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
-  // Nothing is deleted when the output itself is listed: joining it would destroy an input.
-  const QString listed = EntryThatIsOutput(source, output_path);
-  if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+  if (StandardInputEntries(source) > 1) {
+    return refuse(QString::fromLatin1(kStandardInputTwiceMessage));
+  }
+  const OutputChoice choice = source.Output();
+  std::optional<OutputTarget> target;
+  if (choice.stream_fd >= 0) {
+    target.emplace(OutputTarget::Stream(choice.stream_fd, choice.stream_name));
+  } else {
+    QString output_path;
+    if (choice.file.isEmpty()) {
+      QString folder;
+      procedure.Step(108, [&] { folder = source.OutputFolderText(); });
+      if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
+      // Steps 114 and 116: the output path, without a doubled separator before the name.
+      output_path =
+          CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
+    } else {
+      output_path = CleanPath(choice.file);
+      if (!FolderExists(QFileInfo(output_path).path())) {
+        return refuse(QString::fromLatin1(kNoFolderMessage));
+      }
+    }
+    // The output itself may not be listed: joining it into itself would lose an input.
+    const QString listed = EntryThatIsOutput(source, output_path);
+    if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+    target.emplace(OutputTarget::File(output_path));
+  }
 
   bool output_ok = true;
   JoinNotes notes;
+  // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
+  const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { sink.SetBusy(true); });
-    procedure.Step(118, [&] { DeleteFileSafe(output_path); });
+    // The old output stays as it is until the new one is complete (step 118, at the end).
 
     const JoinDirection direction = source.Direction();  // 120 and 142
     const CsvOptions csv = source.Csv();
     if (direction == JoinDirection::kVertical) {
-      VerticalAppend append(sink, output_path, csv, &notes);
+      VerticalAppend append(sink, *target, tuning_, csv, &notes);
       try {
         const int n = source.EntryCount();
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
@@ -100,20 +132,28 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
         append_failures = append.failures();
         append.Abandon();
         throw;
+      } catch (const OutputClosed&) {
+        append_failures = append.failures();
+        throw;
       }
     } else if (direction == JoinDirection::kHorizontal) {
-      HorizontalJoin join(source, sink, procedure, text_files_, output_path, csv, &notes);
+      HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, csv, &notes);
       output_ok = join.Run();
     }
+    // Step 118: the finished output takes the place of the old one, whole.
+    if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
   } catch (const Cancelled&) {
     result.outcome = JoinOutcome::kCancelled;
+  } catch (const OutputClosed&) {
+    result.outcome = JoinOutcome::kOutputClosed;
   }
+  target.reset();  // a result not put in place is removed
 
   // Steps 210 to 216: back to idle; "Done." only for a run whose output is whole.
   procedure.Step(210, [&] { sink.SetBusy(false); });
   procedure.Step(212, [&] { sink.SetProgressValue(0.0); });
   procedure.Step(214, [&] { sink.SetProgressText(QString::fromLatin1(kIdleProgressText)); });
-  if (result.outcome != JoinOutcome::kCancelled) {
+  if (result.outcome != JoinOutcome::kCancelled && result.outcome != JoinOutcome::kOutputClosed) {
     if (!notes.empty()) sink.ShowNotes(notes);
     if (output_ok) {
       procedure.Step(216, [&] { sink.ShowMessage(QString::fromLatin1(kDoneMessage)); });

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "join/JoinHost.h"
+#include "join/JoinTuning.h"
 #include "join/TextFiles.h"
 
 namespace calvenor {
@@ -12,6 +13,8 @@ inline constexpr char kIdleProgressText[] = "Progress Bar";
 inline constexpr char kDoneMessage[] = "Done.";
 inline constexpr char kNoFilesMessage[] = "No files added.";
 inline constexpr char kNoFolderMessage[] = "Folder does not exist. Please select another folder.";
+inline constexpr char kStandardInputTwiceMessage[] =
+    "Standard input (-) can be joined only once. Remove the other - from the list.";
 
 // How a run of the command ended.
 enum class JoinOutcome {
@@ -20,6 +23,7 @@ enum class JoinOutcome {
   kDone,            // "Done." was shown (failures may have been reported on the way)
   kStopped,         // the output could not be written; the failure was reported
   kCancelled,       // the host cancelled at a checkpoint
+  kOutputClosed,    // the reader of the output stream went away; nothing was reported
 };
 
 struct JoinResult {
@@ -35,8 +39,13 @@ class JoinCommand {
   // thread; a call made while another runs returns kAlreadyRunning at once.
   JoinResult StartJoining(JoinSource& source, JoinSink& sink);
 
+  // The sizes and pacing the engine works with (tests set small ones); set only while no join
+  // runs.
+  void SetTuning(const JoinTuning& tuning) { tuning_ = tuning; }
+
  private:
   std::atomic<bool> join_running_{false};
+  JoinTuning tuning_;
   TextFiles text_files_;
 };
 

@@ -17,6 +17,19 @@ struct SeparatorChoice {
   QString other_text;  // the typed separator, used as it stands (empty allowed)
 };
 
+// Where a join puts its result. By default it replaces joined.csv in the output folder.
+struct OutputChoice {
+  // A file to replace instead, by the same rules as joined.csv: written whole under a
+  // temporary name and renamed over it at the end; refused when its folder does not exist or
+  // when it is also in the list. A relative path is taken from the current folder.
+  QString file;
+  // An open stream to write to as the join goes (standard output), when 0 or more. No
+  // temporary file is made; when its reader goes away the join stops with no report
+  // (JoinOutcome::kOutputClosed).
+  int stream_fd = -1;
+  QString stream_name = QStringLiteral("standard output");  // stands for the stream in messages
+};
+
 // What a join reads from its front end. The engine calls it from the thread that runs the join;
 // the window answers from copies it keeps current, so a read never waits for the window. Reads
 // are live: the list may grow and the separator may change while a join runs.
@@ -31,6 +44,8 @@ class JoinSource {
   virtual QString OutputFolderText() = 0;
   // The CSV options, read once when the join starts. All off unless a front end offers them.
   virtual CsvOptions Csv() { return CsvOptions(); }
+  // Where the result goes; the window keeps the default, joined.csv in OutputFolderText().
+  virtual OutputChoice Output() { return OutputChoice(); }
 };
 
 // What a join tells its front end, from the thread that runs the join: failures and

@@ -3,18 +3,75 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Failures.h"
+
 namespace calvenor {
 
 LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
                        Options options)
     : file_(std::move(file)),
-      raw_(form == OutputForm::kUtf8 &&
-           (encoding == Encoding::kAnsi || encoding == Encoding::kUtf8Bom)),
+      raw_(options.framed || (form == OutputForm::kUtf8 && (encoding == Encoding::kAnsi ||
+                                                             encoding == Encoding::kUtf8Bom))),
       options_(options),
       decoder_(encoding),
       encoder_(form),
       bytes_(std::max<std::size_t>(options.buffer_size, 1)) {
-  if (start > 0) file_.Seek(start);
+  if (start > 0) file_.SkipTo(start);
+}
+
+void LineReader::CloseFrame(std::string& out, std::size_t at, bool last_of_row) {
+  std::uint64_t length = out.size() - at - kFrameHeaderSize;
+  for (std::size_t i = 0; i < 8; ++i, length >>= 8) out[at + i] = static_cast<char>(length & 0xFF);
+  out[at + 8] = last_of_row ? 1 : 0;
+}
+
+bool LineReader::TakeBytes(char* to, std::size_t count) {
+  std::size_t taken = 0;
+  while (taken < count) {
+    if (pos_ >= end_ && !Refill()) {
+      if (taken == 0) return false;
+      throw StepFailure(QStringLiteral("Cannot read ") + file_.path() +
+                        QStringLiteral(": the file ends inside a row"));
+    }
+    const std::size_t part = std::min(count - taken, end_ - pos_);
+    std::memcpy(to + taken, bytes_.data() + pos_, part);
+    pos_ += part;
+    taken += part;
+  }
+  return true;
+}
+
+bool LineReader::ReadFrameHeader() {
+  unsigned char header[kFrameHeaderSize];
+  if (!TakeBytes(reinterpret_cast<char*>(header), sizeof header)) return false;
+  frame_left_ = 0;
+  for (std::size_t i = 8; i-- > 0;) frame_left_ = (frame_left_ << 8) | header[i];
+  frame_last_ = header[8] != 0;
+  frame_ready_ = true;
+  return true;
+}
+
+void LineReader::AppendFramed(std::string& out) {
+  for (;;) {
+    while (frame_left_ > 0) {
+      if (pos_ >= end_ && !Refill()) {
+        throw StepFailure(QStringLiteral("Cannot read ") + file_.path() +
+                          QStringLiteral(": the file ends inside a row"));
+      }
+      const std::size_t part =
+          static_cast<std::size_t>(std::min<std::uint64_t>(frame_left_, end_ - pos_));
+      out.append(bytes_.data() + pos_, part);
+      pos_ += part;
+      frame_left_ -= part;
+      if (spill_ && out.size() >= spill_limit_) spill_();
+    }
+    frame_ready_ = false;
+    if (frame_last_) return;
+    if (!ReadFrameHeader()) {
+      throw StepFailure(QStringLiteral("Cannot read ") + file_.path() +
+                        QStringLiteral(": the file ends inside a row"));
+    }
+  }
 }
 
 bool LineReader::Refill() {
@@ -42,6 +99,7 @@ bool LineReader::Refill() {
 }
 
 bool LineReader::HasLine() {
+  if (options_.framed) return frame_ready_ || ReadFrameHeader();
   if (pos_ < end_ || Refill()) return true;
   // An empty file still holds one (empty) line when the caller asks for it.
   return !any_line_ && options_.empty_is_one_line;
@@ -106,7 +164,9 @@ void LineReader::AppendFrom(std::string& out) {
 
 void LineReader::AppendLine(std::string& out) {
   any_line_ = true;
-  if (raw_) {
+  if (options_.framed) {
+    AppendFramed(out);
+  } else if (raw_) {
     AppendFrom<char>(out);
   } else {
     AppendFrom<char16_t>(out);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,16 @@ class LineReader {
     std::size_t buffer_size = std::size_t{1} << 16;
     // A line break inside a double-quoted field does not end the line (RecordScanner's rule).
     bool records = false;
+    // The file holds framed rows (see kFrameHeaderSize) rather than lines: each row comes back
+    // whole and unchanged, whatever bytes it holds.
+    bool framed = false;
   };
+
+  // A framed row is one or more frames: an 8-byte little-endian length, one byte that is 1 on
+  // the row's last frame and 0 otherwise, then that many bytes of the row.
+  static constexpr std::size_t kFrameHeaderSize = 9;
+  // Writes the header of the frame that starts at `at` in `out` and runs to its end.
+  static void CloseFrame(std::string& out, std::size_t at, bool last_of_row);
 
   // Reads `file` from byte `start` (past its mark) as `encoding`, producing `form`.
   LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
@@ -51,6 +61,10 @@ class LineReader {
   template <class Unit>
   void AppendFrom(std::string& out);
   void Emit(const char* data, std::size_t count, std::string& out);
+  // Copies the next `count` bytes of the file to `to`; false at the end of the file.
+  bool TakeBytes(char* to, std::size_t count);
+  bool ReadFrameHeader();
+  void AppendFramed(std::string& out);
   void Emit(const char16_t* data, std::size_t count, std::string& out);
 
   FileHandle file_;
@@ -66,6 +80,9 @@ class LineReader {
   bool held_cr_ = false;  // a CR at the end of a piece that may be half of CR LF
   bool any_line_ = false;
   RecordScanner scanner_;
+  bool frame_ready_ = false;  // a frame header has been read and its bytes not yet
+  std::uint64_t frame_left_ = 0;
+  bool frame_last_ = false;
   std::size_t spill_limit_ = 0;
   std::function<void()> spill_;
 };

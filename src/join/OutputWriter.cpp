@@ -1,24 +1,73 @@
 #include "join/OutputWriter.h"
 
+#include <unistd.h>
+
 #include "base/Failures.h"
 
 namespace calvenor {
 
-void OutputWriter::Open(const QString& path, FileHandle::Mode mode) {
-  file_ = FileHandle::Open(path, mode);
-  buffer_.reserve(kFlushSize + (kFlushSize >> 2));
+void OutputWriter::Open(OutputTarget& target) {
+  file_ = target.Open();
+  buffer_.reserve(flush_size_ + (flush_size_ >> 2));
+}
+
+void OutputWriter::Open(FileHandle file) {
+  file_ = std::move(file);
+  buffer_.reserve(flush_size_ + (flush_size_ >> 2));
 }
 
 void OutputWriter::Flush() {
   if (buffer_.empty()) return;
-  file_.WriteAll(buffer_);
+  WriteDirect(buffer_);
   buffer_.clear();
+}
+
+void OutputWriter::WriteDirect(std::string_view bytes) {
+  if (bytes.empty()) return;
+  file_.WriteAll(bytes);
+  written_ += static_cast<std::int64_t>(bytes.size());
+  last_written_ = bytes.back();
+  copy_source_ = nullptr;
 }
 
 std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offset,
                                     std::int64_t length) {
   Flush();
-  return file_.CopyFrom(source, offset, length);
+  const std::int64_t copied = file_.CopyFrom(source, offset, length);
+  if (copied > 0) {
+    written_ += copied;
+    copy_source_ = &source;
+    copy_end_ = offset + copied;
+  }
+  return copied;
+}
+
+bool OutputWriter::EndsInsideLine() const {
+  if (!buffer_.empty()) return buffer_.back() != '\n';
+  if (copy_source_ == nullptr) return written_ > 0 && last_written_ != '\n';
+  char last = '\0';
+  try {
+    if (copy_source_->ReadAt(&last, 1, copy_end_ - 1) != 1) last = '\0';
+  } catch (const std::exception&) {
+    last = '\0';  // the source cannot tell: end the line to be safe
+  }
+  return last != '\n';
+}
+
+bool OutputWriter::TruncateTo(std::int64_t size) {
+  if (size >= written_) {
+    buffer_.resize(static_cast<std::size_t>(size - written_));
+    return true;
+  }
+  if (!file_.IsOpen() || !file_.seekable()) return false;
+  if (::ftruncate(file_.fd(), size) != 0 || ::lseek(file_.fd(), size, SEEK_SET) != size) {
+    return false;
+  }
+  buffer_.clear();
+  written_ = size;
+  copy_source_ = nullptr;
+  last_written_ = '\0';  // unknown; only a vertical join asks, and it never takes back
+  return true;
 }
 
 void OutputWriter::Close() {

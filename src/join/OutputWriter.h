@@ -1,32 +1,49 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "base/FileHandle.h"
+#include "join/OutputTarget.h"
 
 namespace calvenor {
 
 // The output file of a join: text gathers in a buffer that is written in large blocks, and
 // spans of an input that are already in the output's form can be copied in the kernel.
-// Every failure throws OutputFailure.
+// Every failure throws OutputFailure (OutputClosed for a stream whose reader has gone).
 class OutputWriter {
  public:
-  static constexpr std::size_t kFlushSize = std::size_t{1} << 20;
+  static constexpr std::size_t kDefaultFlushSize = std::size_t{1} << 20;
 
-  // Opens the file. Text already in the buffer stays there and is written with the next flush.
-  void Open(const QString& path, FileHandle::Mode mode);
+  explicit OutputWriter(std::size_t flush_size = kDefaultFlushSize)
+      : flush_size_(std::max<std::size_t>(flush_size, 1)) {}
+
+  // Opens the target's file. Text already in the buffer stays there and is written with the
+  // next flush.
+  void Open(OutputTarget& target);
+  // Writes to a file the join has opened itself (a temporary file of a grouped join).
+  void Open(FileHandle file);
   bool IsOpen() const { return file_.IsOpen(); }
   const FileHandle& file() const { return file_; }
+  std::size_t flush_size() const { return flush_size_; }
+  // Bytes written so far, the buffer included.
+  std::int64_t size() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
 
   std::string& buffer() { return buffer_; }
   void MaybeFlush() {
-    if (buffer_.size() >= kFlushSize) Flush();
+    if (buffer_.size() >= flush_size_) Flush();
   }
   void Flush();
   // Writes `bytes` at once; the buffer must have been flushed.
-  void WriteDirect(std::string_view bytes) { file_.WriteAll(bytes); }
+  void WriteDirect(std::string_view bytes);
   // Appends `length` bytes of `source` from `offset`; returns the bytes copied.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
+  // True when the output so far ends inside a line: its last byte is not a line feed. A copy in
+  // the kernel is looked up in its source only when this is asked.
+  bool EndsInsideLine() const;
+  // Takes back what was written from byte `size` on; false when that cannot be done (part of
+  // it has gone into a stream).
+  bool TruncateTo(std::int64_t size);
   // Flushes and closes; the file is complete on disk up to here.
   void Close();
   // Writes what is buffered and closes, ignoring failures (used when a command is cancelled).
@@ -35,6 +52,12 @@ class OutputWriter {
  private:
   FileHandle file_;
   std::string buffer_;
+  std::size_t flush_size_;
+  std::int64_t written_ = 0;
+  char last_written_ = '\n';
+  // The end of the last kernel copy, when it was the last thing written.
+  const FileHandle* copy_source_ = nullptr;
+  std::int64_t copy_end_ = 0;
 };
 
 }  // namespace calvenor

@@ -5,8 +5,9 @@ namespace calvenor {
 SniffedFile OpenTextFile(const QString& path) {
   FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
   unsigned char mark[4] = {0, 0, 0, 0};
-  const std::int64_t size = file.size_at_open();
-  file.ReadAt(reinterpret_cast<char*>(mark), sizeof mark, 0);
+  const std::size_t got = file.PeekStart(reinterpret_cast<char*>(mark), sizeof mark);
+  // A stream tells no size: what it gave of its first bytes is as good for the test.
+  const std::int64_t size = file.seekable() ? file.size_at_open() : static_cast<std::int64_t>(got);
   const SniffedEncoding sniffed = SniffEncoding(mark, size);
   return SniffedFile{std::move(file), sniffed};
 }

@@ -31,7 +31,8 @@ struct SniffedFile {
   SniffedEncoding sniffed;
 };
 
-// Opens `path` and reads its mark (the test IsUnicodeFile makes, without a second opening).
+// Opens `path` ("-": standard input) and reads its mark (the test IsUnicodeFile makes, without
+// a second opening); a stream hands the bytes of its mark out again to whoever reads it next.
 // Throws StepFailure when it cannot be opened or read.
 SniffedFile OpenTextFile(const QString& path);
 

@@ -17,25 +17,28 @@ namespace calvenor {
 
 namespace {
 
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+constexpr std::size_t kDecodeChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
-// Files at least this large are scanned on a second thread while the first writes.
-constexpr std::int64_t kPipelineMin = std::int64_t{8} << 20;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
-VerticalAppend::VerticalAppend(JoinSink& sink, QString output_path, CsvOptions options,
-                               JoinNotes* notes)
+VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning,
+                               CsvOptions options, JoinNotes* notes)
     : sink_(sink),
       procedure_(QString::fromLatin1(location::kJoinFilesFSO), sink),
-      output_path_(std::move(output_path)),
+      target_(target),
+      tuning_(tuning),
+      output_(tuning.flush_size),
+      pacer_(tuning.checkpoint_interval),
       options_(options),
       by_option_(options.header_once || options.records || options.bom || options.source_column),
-      notes_(notes) {}
+      notes_(notes) {
+  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : CrLfPlanner::kChunkSize);
+}
 
-bool VerticalAppend::PlanOptions(const QString& source, const SniffedFile& input,
+bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
                                  CrLfPlanner::Options& plan, bool& skip_first) {
   // Marks of the inputs are never copied here: the output's one mark is written at its start.
   plan.start = input.sniffed.mark_size;
@@ -82,15 +85,12 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (output_failed_) return;
   Procedure& procedure = procedure_;
   if (!output_.IsOpen()) {
-    const bool append = index > 1;
-    const bool opened = procedure.Step(append ? 108 : 110, [&] {
-      output_.Open(output_path_, append ? FileHandle::Mode::kAppend : FileHandle::Mode::kCreate);
-    });
+    const bool opened = procedure.Step(index > 1 ? 108 : 110, [&] { output_.Open(target_); });
     if (!opened) {
       output_failed_ = true;
       return;
     }
-    if (!append && options_.bom) output_.buffer().append("\xEF\xBB\xBF", 3);
+    if (options_.bom) output_.buffer().append("\xEF\xBB\xBF", 3);
   }
   SniffedFile input;
   const bool readable = procedure.Step(112, [&] {
@@ -103,15 +103,23 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (!readable) return;  // an unreadable file adds nothing; the join goes on
   file_name_ = FileNameOfPath(source);
   lines_ = 0;
+  file_start_ = output_.size();
   procedure.Step(130, [&] {
     try {
       CrLfPlanner::Options plan;
       bool skip_first = false;
       if (by_option_ && !PlanOptions(source, input, plan, skip_first)) return;
-      if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
-        CopyDecoded(std::move(input), procedure, plan, skip_first);
-      } else {
-        CopyBytes(input, procedure, index == 1, std::move(plan));
+      try {
+        if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
+          CopyDecoded(std::move(input), procedure, plan, skip_first);
+        } else {
+          CopyBytes(input, procedure, index == 1, std::move(plan));
+        }
+      } catch (const OutputFailure&) {
+        throw;
+      } catch (const StepFailure&) {
+        EndOpenLine();  // the source failed: what was copied stays, as whole lines
+        throw;
       }
       output_.Flush();
     } catch (const OutputFailure&) {
@@ -119,6 +127,14 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       throw;
     }
   });
+}
+
+void VerticalAppend::EndOpenLine() {
+  if (output_.size() > file_start_ && output_.EndsInsideLine()) {
+    output_.buffer().append("\r\n", 2);
+    CountLines(1);
+  }
+  output_.Flush();
 }
 
 namespace {
@@ -210,22 +226,30 @@ bool VerticalAppend::WritePiece(const SniffedFile& source, const CopyPiece& piec
   return true;
 }
 
-void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, bool first,
+void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool first,
                                CrLfPlanner::Options plan) {
   // A file's own mark is never copied: in mid-output it would become part of a cell. A file
-  // that holds only its mark adds nothing, like an empty file. (The CSV options' plan starts
-  // past the mark already.)
+  // that holds only its mark adds nothing, like an empty file (a stream tells no size: its mark
+  // is written when it is first). The CSV options' plan starts past the mark already.
   const std::int64_t mark =
       source.sniffed.encoding == Encoding::kUtf8Bom ? source.sniffed.mark_size : 0;
   if (!by_option_) plan.start = mark;
   // The first file's mark starts the output, unless --bom has put one there already.
-  if (first && mark > 0 && !options_.bom && source.file.size_at_open() > mark) {
+  if (first && mark > 0 && !options_.bom &&
+      (source.file.size_at_open() > mark || !source.file.seekable())) {
     output_.buffer().append("\xEF\xBB\xBF", 3);
   }
-  CrLfPlanner planner(source.file, chunk_, std::move(plan));
+  // An output that is not a regular file (a pipe) takes no kernel copies.
+  const std::int64_t kernel_copy_min =
+      output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
+  CrLfPlanner planner(source.file, chunk_, std::move(plan), kernel_copy_min);
   CopyPiece piece;
-  if (source.file.size_at_open() < kPipelineMin) {
-    while (planner.Next(piece) && WritePiece(source, piece)) {
+  if (source.file.size_at_open() < tuning_.pipeline_min) {
+    while (planner.Next(piece)) {
+      if (!WritePiece(source, piece)) {
+        EndOpenLine();  // the source shrank while it was copied
+        return;
+      }
       if (pacer_.Due()) procedure.Checkpoint();
     }
     NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
@@ -247,7 +271,11 @@ void VerticalAppend::CopyBytes(const SniffedFile& source, Procedure& procedure, 
       queue.Finish(std::current_exception());
     }
   });
-  while (queue.Pop(piece) && WritePiece(source, piece)) {
+  while (queue.Pop(piece)) {
+    if (!WritePiece(source, piece)) {
+      EndOpenLine();  // the source shrank while it was copied
+      return;
+    }
     queue.Recycle(std::move(piece));
     if (pacer_.Due()) procedure.Checkpoint();
   }
@@ -261,13 +289,21 @@ void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
                                  const CrLfPlanner::Options& plan, bool skip_first) {
   const QString path = source.file.path();
   LineReader reader(std::move(source.file), source.sniffed.encoding, source.sniffed.mark_size,
-                    OutputForm::kUtf8, LineReader::Options{false, kChunkSize, plan.records});
+                    OutputForm::kUtf8,
+                    LineReader::Options{false,
+                                        tuning_.read_chunk > 0 ? tuning_.read_chunk
+                                                               : kDecodeChunkSize,
+                                        plan.records});
   if (skip_first && reader.HasLine()) {
     std::string left_out;
-    reader.SetSpill(OutputWriter::kFlushSize, [&left_out] { left_out.clear(); });
+    reader.SetSpill(output_.flush_size(), [&left_out] { left_out.clear(); });
     reader.AppendLine(left_out);
   }
-  reader.SetSpill(OutputWriter::kFlushSize, [this] { output_.Flush(); });
+  // A long line passes checkpoints while it is copied.
+  reader.SetSpill(output_.flush_size(), [this, &procedure] {
+    output_.Flush();
+    if (pacer_.Due()) procedure.Checkpoint();
+  });
   const std::string* prefix = &plan.first_prefix;
   while (reader.HasLine()) {
     output_.buffer() += *prefix;

@@ -8,6 +8,8 @@
 #include "join/CsvOptions.h"
 #include "join/FirstRecord.h"
 #include "join/JoinHost.h"
+#include "join/JoinTuning.h"
+#include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/TextFiles.h"
@@ -21,11 +23,13 @@ namespace calvenor {
 // end their lines with CR LF are copied in the kernel.
 class VerticalAppend {
  public:
-  VerticalAppend(JoinSink& sink, QString output_path, CsvOptions options = {},
-                 JoinNotes* notes = nullptr);
+  VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning,
+                 CsvOptions options = {}, JoinNotes* notes = nullptr);
 
-  // Appends `source`, entry `index` of the list; index 1 creates the output. Failures are
-  // reported inside: an unreadable source is skipped, a failed output ends the join.
+  // Appends `source`, entry `index` of the list; the first call creates the output. Failures
+  // are reported inside: an unreadable source is skipped; a source that fails or is cut short
+  // while it is copied keeps what was copied, ended by CR LF when it stopped inside a line; a
+  // failed output ends the join.
   void JoinFilesFSO(const QString& source, int index);
   // Closes the output; false when it failed (reported).
   bool Finish();
@@ -38,14 +42,16 @@ class VerticalAppend {
  private:
   // What the CSV options make of one file: where its copy starts, its prefixes, whether its
   // first record is left out. False when the file adds nothing.
-  bool PlanOptions(const QString& source, const SniffedFile& input, CrLfPlanner::Options& plan,
+  bool PlanOptions(const QString& source, SniffedFile& input, CrLfPlanner::Options& plan,
                    bool& skip_first);
   void NoteUnclosedQuote(bool unclosed, const QString& source);
   // `first` tells that `source` is the list's first file, at the start of the output.
-  void CopyBytes(const SniffedFile& source, Procedure& procedure, bool first,
+  void CopyBytes(SniffedFile& source, Procedure& procedure, bool first,
                  CrLfPlanner::Options plan = {});
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
+  // Ends the line the output stopped in, if any, so that the next file starts a line.
+  void EndOpenLine();
   void CopyDecoded(SniffedFile source, Procedure& procedure, const CrLfPlanner::Options& plan = {},
                    bool skip_first = false);
   // Counts lines and shows the line caption at every 10000th line of the file.
@@ -54,7 +60,8 @@ class VerticalAppend {
   JoinSink& sink_;
   // Every step of the append reports with its own tag.
   Procedure procedure_;
-  QString output_path_;
+  OutputTarget& target_;
+  JoinTuning tuning_;
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
@@ -67,6 +74,7 @@ class VerticalAppend {
   std::vector<char> chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;
+  std::int64_t file_start_ = 0;  // the output's size when the current file began
 };
 
 }  // namespace calvenor

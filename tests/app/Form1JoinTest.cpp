@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
@@ -180,7 +182,8 @@ TEST_F(JoinTest, EditingCommandsDoNothingWhileAJoinRunsButAddingStaysLive) {
                                                       b_.toStdString(), c.toStdString()}));
 }
 
-TEST_F(JoinTest, ClosingDuringAJoinStopsItAndKeepsWhatWasWritten) {
+// The join is cancelled: it leaves no half-written output (there was no old one to keep).
+TEST_F(JoinTest, ClosingDuringAJoinStopsItAndLeavesNoPartialOutput) {
   auto form = LoadJoinForm();
   form->ShowCentred();
   AddEntries(*form, {a_, missing_, b_});
@@ -188,7 +191,8 @@ TEST_F(JoinTest, ClosingDuringAJoinStopsItAndKeepsWhatWasWritten) {
   StartJoining(*form);
   ASSERT_TRUE(WaitUntil([&] { return !form->isVisible(); }));
   EXPECT_FALSE(form->WorkPending());
-  EXPECT_EQ(Output(), "1\r\n2\r\n");
+  EXPECT_FALSE(QFile::exists(out_ + "joined.csv"));
+  EXPECT_EQ(QDir(out_).entryList(QDir::Files | QDir::Hidden), QStringList());
   EXPECT_NE(Stored("Left"), "<absent>");
   ASSERT_TRUE(WaitUntil([&] { return !outcomes_.empty(); }));
   EXPECT_EQ(outcomes_, std::vector<JoinOutcome>{JoinOutcome::kCancelled});

@@ -67,53 +67,103 @@ TEST_F(CliTest, JoinsWithEveryDirectionAndSeparator) {
   }
 }
 
-TEST_F(CliTest, ExitStatusTellsRefusalsFailuresAndBadArguments) {
+// Standard error in a terminal's habits: one line per refusal or failure, prefixed with the
+// program's name; nothing at all on a quiet success.
+TEST_F(CliTest, MessagesAndExitStatus) {
   struct Case {
     const char* name;
     QStringList args;
     int status;
-    std::string err_start;
+    std::string err;
   };
   const QString missing = fixture_.Path(QStringLiteral("missing.csv"));
+  const QString folder = QStringLiteral("--output-folder");
+  const std::string refusal = "calvenor-join: ";
+  const std::string missing_line = refusal + "Cannot open for reading " + missing.toStdString() +
+                                   ": No such file or directory\n";
   const std::vector<Case> cases = {
-      {"no files", {QStringLiteral("--output-folder"), out_}, 2, "No files added.\n"},
+      {"success", {folder, out_, a_}, 0, "Done.\n"},
+      {"quiet success", {QStringLiteral("-q"), folder, out_, a_}, 0, ""},
+      {"no files", {folder, out_}, 2, refusal + "No files added.\n"},
       {"missing folder",
-       {QStringLiteral("--output-folder"), fixture_.Path(QStringLiteral("no")), a_},
+       {folder, fixture_.Path(QStringLiteral("no")), a_},
        2,
-       "Folder does not exist. Please select another folder.\n"},
+       refusal + "Folder does not exist. Please select another folder.\n"},
+      {"empty folder text is not the current folder",
+       {folder, QString(), a_},
+       2,
+       refusal + "Folder does not exist. Please select another folder.\n"},
       {"output listed",
-       {QStringLiteral("--output-folder"), out_, out_ + QStringLiteral("/joined.csv")},
+       {folder, out_, out_ + QStringLiteral("/joined.csv")},
        2,
-       "The output file "},
-      {"unreadable file",
-       {QStringLiteral("--output-folder"), out_, missing, a_},
+       refusal + "The output file " + out_.toStdString() +
+           "/joined.csv is in the list of files to join. Remove it from the list or choose "
+           "another output folder.\n"},
+      {"standard input twice",
+       {folder, out_, QStringLiteral("-"), a_, QStringLiteral("-")},
+       2,
+       refusal + "Standard input (-) can be joined only once. Remove the other - from the list.\n"},
+      {"unreadable file: one line, then the rest is joined",
+       {folder, out_, missing, a_},
        1,
-       "Application Error:\nCannot open for reading " + missing.toStdString()},
-      {"two directions", {QStringLiteral("--vertical"), QStringLiteral("--horizontal"), a_}, 2, ""},
-      {"unknown option", {QStringLiteral("--sideways"), a_}, 2, ""},
+       missing_line + "Done.\n"},
+      {"quiet still prints the failure",
+       {QStringLiteral("--quiet"), folder, out_, missing, a_},
+       1,
+       missing_line},
+      {"full report",
+       {QStringLiteral("--report"), folder, out_, missing, a_},
+       1,
+       "Application Error:\nCannot open for reading " + missing.toStdString() +
+           ": No such file or directory\nin Tabloom2021/08/31.Main.JoinFilesFSO at line 112\n\n"
+           "Please email screenshot of this message to support@velmora.example\nDone.\n"},
+      {"two directions",
+       {QStringLiteral("--vertical"), QStringLiteral("-H"), a_},
+       2,
+       refusal + "--vertical excludes --horizontal\n"
+                 "Try 'calvenor-join --help' for more information.\n"},
+      {"unknown option",
+       {QStringLiteral("--sideways"), a_},
+       2,
+       refusal + "The following argument was not expected: --sideways\n"
+                 "Try 'calvenor-join --help' for more information.\n"},
+      {"--null without --list",
+       {QStringLiteral("-0"), a_},
+       2,
+       refusal + "--null requires --list\nTry 'calvenor-join --help' for more information.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CliRun run = RunTool(c.args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
   }
+  EXPECT_EQ(QDir(fixture_.Path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("a.csv"), QStringLiteral("b.csv"), QStringLiteral("out")}));
 }
 
 TEST_F(CliTest, ListPrintsTheEntriesInOrderAndJoinsNothing) {
-  const CliRun run =
-      RunTool({QStringLiteral("--list"), QStringLiteral("--output-folder"), out_, b_, a_, b_});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      run.out,
-      (b_ + QLatin1Char('\n') + a_ + QLatin1Char('\n') + b_ + QLatin1Char('\n')).toStdString());
+  const QString odd = fixture_.Write(QStringLiteral("two\nlines.csv"), "z\n");
+  const QStringList entries = {b_, a_, QStringLiteral("-"), odd, b_};
+  const CliRun lines = RunTool(QStringList{QStringLiteral("--list")} + entries);
+  EXPECT_EQ(lines.status, 0);
+  EXPECT_EQ(lines.out, (entries.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString());
+  // With -0 a name that holds a line break stays one entry.
+  const CliRun nul = RunTool(QStringList{QStringLiteral("--list"), QStringLiteral("-0")} + entries);
+  EXPECT_EQ(nul.status, 0);
+  EXPECT_EQ(nul.out, (entries.join(QChar(0)) + QChar(0)).toStdString());
   EXPECT_TRUE(Output().isEmpty());
 }
 
 TEST_F(CliTest, HelpAndVersion) {
   const CliRun help = RunTool({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("--separator TEXT"), std::string::npos);
+  for (const char* text :
+       {"-s,--separator TEXT", "-o,--output FILE", "-H,--horizontal", "-e,--ext EXT", "-q,--quiet",
+        "-0,--null", "--report", "Exit status:", "141", "Examples:\n  calvenor-join -o all.csv"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
   const CliRun version = RunTool({QStringLiteral("--version")});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("calvenor-join ", 0), 0u);
@@ -155,9 +205,11 @@ TEST_F(CliTest, BuiltProgramEndsAtTheSecondCtrlCWhileStuck) {
   const int capacity = ::fcntl(pipe_ends[0], F_GETPIPE_SZ);
   const bool stuck = testing::WaitUntil([&] {
     int queued = 0;
-    return ::ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued > capacity - 4096;
+    return ::ioctl(pipe_ends[0], FIONREAD, &queued) == 0 && queued > capacity / 2;
   });
-  QThread::msleep(100);
+  // The reports go on until the pipe is full (they are several times its size); then every
+  // write blocks.
+  QThread::msleep(300);
   int status = 0;
   bool ended = false;
   for (int sent = 0; sent < 2 && stuck; ++sent) {

@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.h"
 #include "join/CrLfPlanner.h"
+#include "join/JoinTuning.h"
 
 using namespace calvenor;
 using namespace calvenor::fuzz;
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes = input.Rest();
 
   constexpr auto kChunk = static_cast<std::int64_t>(CrLfPlanner::kChunkSize);
-  const std::int64_t edges[] = {0, kChunk, CrLfPlanner::kKernelCopyMin, 2 * kChunk,
-                                kChunk + CrLfPlanner::kKernelCopyMin};
+  constexpr std::int64_t kKernelCopyMin = JoinTuning().kernel_copy_min;
+  const std::int64_t edges[] = {0, kChunk, kKernelCopyMin, 2 * kChunk, kChunk + kKernelCopyMin};
   const std::int64_t edge = edges[where % std::size(edges)];
   // Kept from run to run, like the planner's buffer: fresh large blocks cost more in page faults
   // than the plan itself.
@@ -81,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // held before must not matter.
   static std::vector<char> chunk;
   if (chunk_extra % 4 == 0) chunk.assign(CrLfPlanner::kChunkSize + chunk_extra, '\n');
-  const FileHandle source = MemoryFile(file);
-  CrLfPlanner planner(source, chunk);
+  FileHandle source = MemoryFile(file);
+  CrLfPlanner planner(source, chunk, 0, kKernelCopyMin);
 
   out.clear();
   std::int64_t lines = 0;

@@ -26,6 +26,7 @@ expected=(
   share/metainfo/example.velmora.calvenor.metainfo.xml
   share/icons/hicolor/scalable/apps/calvenor.svg
   share/man/man1/calvenor.1.gz share/man/man1/calvenor-join.1.gz
+  share/bash-completion/completions/calvenor share/bash-completion/completions/calvenor-join
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/calvenor.png")
@@ -48,6 +49,10 @@ mkdir "$work/installed" "$work/built"
 cmp "$work/installed/joined.csv" "$work/built/joined.csv" || fail "the joins differ"
 "$root/bin/calvenor-join" --version | grep -q '^calvenor-join ' || fail "calvenor-join --version"
 "$root/bin/calvenor" --version | grep -q '^calvenor ' || fail "calvenor --version"
+for command in calvenor calvenor-join; do
+  bash -c 'source "$1" && complete -p "$2"' _ "$root/share/bash-completion/completions/$command" \
+    "$command" >/dev/null || fail "the completion installed as $command"
+done
 
 echo "== the installed window finds its files"
 QT_QPA_PLATFORM=offscreen CALVENOR_INSTALLED_ROOT=$root \

@@ -18,7 +18,10 @@ class FakeJoinHost : public JoinHost {
   QString folder;
   // Checkpoints answered true before the host asks the command to stop (-1: never).
   int checkpoints_before_stop = -1;
+  OutputChoice output;
   std::function<void(const QString&)> on_message;
+  // Runs at every checkpoint with its number (from 1), before the answer is given.
+  std::function<void(int)> on_checkpoint;
 
   std::vector<QString> messages;
   std::vector<JoinNotes> notes;
@@ -35,6 +38,7 @@ class FakeJoinHost : public JoinHost {
   QString OutputFolderText() override { return folder; }
   CsvOptions Csv() override { return csv; }
   void ShowNotes(const JoinNotes& shown) override { notes.push_back(shown); }
+  OutputChoice Output() override { return output; }
   void SetBusy(bool busy) override { busy_changes.push_back(busy); }
   void SetProgressValue(double value) override { values.push_back(value); }
   void SetProgressText(const QString& text) override { captions.push_back(text); }
@@ -45,6 +49,7 @@ class FakeJoinHost : public JoinHost {
   void ReportError(const ErrorReport& report) override { reports.push_back(report); }
   bool Checkpoint() override {
     ++checkpoints;
+    if (on_checkpoint) on_checkpoint(checkpoints);
     return checkpoints_before_stop < 0 || checkpoints <= checkpoints_before_stop;
   }
 };

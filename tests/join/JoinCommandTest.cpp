@@ -9,6 +9,8 @@
 #include <random>
 
 #include "join/FakeJoinHost.h"
+#include "join/FaultySystemCalls.h"
+#include "join/JoinFixture.h"
 #include "join/HorizontalJoin.h"
 #include "join/JoinCommand.h"
 #include "support/TestSupport.h"
@@ -18,6 +20,9 @@ namespace {
 
 using testing::FakeJoinHost;
 using testing::Fixture;
+using testing::kLargeTuningRows;
+using testing::kTuningRows;
+using testing::TuningRow;
 
 // The JoinRunning guard is clear when a new run is not turned away as already running.
 bool GuardIsClear(JoinCommand& command) {
@@ -31,29 +36,7 @@ struct JoinCase {
   std::string expected;
 };
 
-class JoinTest : public ::testing::Test {
- protected:
-  // Writes the files, joins them and returns the output bytes.
-  std::string Join(const std::vector<std::string>& files, JoinDirection direction,
-                   SeparatorChoice separator = {}) {
-    host_ = FakeJoinHost();
-    host_.direction = direction;
-    host_.separator = separator;
-    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      host_.entries.append(
-          fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
-    }
-    result_ = command_.StartJoining(host_, host_);
-    return Fixture::Read(Output()).toStdString();
-  }
-  QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }
-
-  Fixture fixture_;
-  JoinCommand command_;
-  FakeJoinHost host_;
-  JoinResult result_;
-};
+class JoinTest : public testing::JoinFixture {};
 
 TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
   const std::vector<JoinCase> cases = {
@@ -89,11 +72,15 @@ TEST_F(JoinTest, VerticalAppendsEveryLineEndedByCrLf) {
       {"utf32 mark alone adds nothing", {"a\r\n", std::string("\xFF\xFE\0\0", 4)}, "a\r\n"},
       {"ansi bytes pass unchanged", {"caf\xE9\n"}, "caf\xE9\r\n"},
   };
-  for (const JoinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join(c.files, JoinDirection::kVertical), c.expected);
-    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
-    EXPECT_TRUE(host_.reports.empty());
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const JoinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join(c.files, JoinDirection::kVertical), c.expected);
+      EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+      EXPECT_TRUE(host_.reports.empty());
+    }
   }
 }
 
@@ -118,16 +105,20 @@ TEST_F(JoinTest, VerticalMatchesAPlainLineCopyOnLargeMixedFiles) {
     expected += "tail\r\n";
     files.push_back(file);
   }
-  // Where the bytes first differ, rather than megabytes of both.
-  const std::string output = Join(files, JoinDirection::kVertical);
-  const std::size_t common = std::min(output.size(), expected.size());
-  const std::size_t first_difference = static_cast<std::size_t>(
-      std::mismatch(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(common),
-                    expected.begin())
-          .first -
-      output.begin());
-  EXPECT_EQ(first_difference, expected.size());
-  EXPECT_EQ(output.size(), expected.size());
+  for (const TuningRow& row : kLargeTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    // Where the bytes first differ, rather than megabytes of both.
+    const std::string output = Join(files, JoinDirection::kVertical);
+    const std::size_t common = std::min(output.size(), expected.size());
+    const std::size_t first_difference = static_cast<std::size_t>(
+        std::mismatch(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(common),
+                      expected.begin())
+            .first -
+        output.begin());
+    EXPECT_EQ(first_difference, expected.size());
+    EXPECT_EQ(output.size(), expected.size());
+  }
 }
 
 TEST_F(JoinTest, VerticalShowsProgressPerFileAndLineCaptions) {
@@ -172,10 +163,14 @@ TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
                    "c\0a\0f\0\xE9\0,\0q\0\r\0\n\0",
                    18)},
   };
-  for (const JoinCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join(c.files, JoinDirection::kHorizontal, comma), c.expected);
-    EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const JoinCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join(c.files, JoinDirection::kHorizontal, comma), c.expected);
+      EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
+    }
   }
 }
 
@@ -194,9 +189,14 @@ TEST_F(JoinTest, HorizontalSeparatorModes) {
        "x1 \xE2\x86\x92 y1\r\nx2 \xE2\x86\x92 y2\r\n"},
       {"none selected keeps the empty start", {SeparatorMode::kNone, {}}, "x1y1\r\nx2y2\r\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Join({"x1\nx2\n", "y1\ny2\n"}, JoinDirection::kHorizontal, c.separator), c.expected);
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(Join({"x1\nx2\n", "y1\ny2\n"}, JoinDirection::kHorizontal, c.separator),
+                c.expected);
+    }
   }
 }
 
@@ -322,11 +322,16 @@ TEST_F(JoinTest, LinesLongerThanTheBuffersComeOutWhole) {
   expected_utf16 += std::string("z\0\r\0\n\0", 6);
   const SeparatorChoice comma{SeparatorMode::kComma, {}};
 
-  EXPECT_EQ(Join({long_line + "\nb", "c"}, JoinDirection::kHorizontal, comma),
-            long_line + ",c\r\nb\r\n");
-  EXPECT_EQ(Join({"a", utf16_long}, JoinDirection::kHorizontal, comma), expected_utf16);
-  EXPECT_EQ(Join({utf16_long}, JoinDirection::kVertical), std::string(3 << 19, 'y') + "\r\nz\r\n");
-  EXPECT_TRUE(host_.reports.empty());
+  for (const TuningRow& row : kLargeTuningRows) {
+    SCOPED_TRACE(row.name);
+    tuning_ = row.tuning;
+    EXPECT_EQ(Join({long_line + "\nb", "c"}, JoinDirection::kHorizontal, comma),
+              long_line + ",c\r\nb\r\n");
+    EXPECT_EQ(Join({"a", utf16_long}, JoinDirection::kHorizontal, comma), expected_utf16);
+    EXPECT_EQ(Join({utf16_long}, JoinDirection::kVertical),
+              std::string(3 << 19, 'y') + "\r\nz\r\n");
+    EXPECT_TRUE(host_.reports.empty());
+  }
 }
 
 // A link to the output under another name is not refused up front; once the output exists the
@@ -341,23 +346,6 @@ TEST_F(JoinTest, LinkToTheOutputIsNeverJoinedIntoItself) {
   ASSERT_EQ(host_.reports.size(), 1u);
   EXPECT_EQ(host_.reports[0].step, 112);
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
-}
-
-// A named pipe in the list (nobody writing to it) is reported, never waited for.
-TEST_F(JoinTest, PipeInTheListIsReportedWithoutWaiting) {
-  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
-    host_ = FakeJoinHost();
-    host_.direction = direction;
-    host_.separator = {SeparatorMode::kComma, {}};
-    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    const QString pipe = fixture_.Path(QStringLiteral("pipe-%1").arg(static_cast<int>(direction)));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    host_.entries = {pipe, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
-    result_ = command_.StartJoining(host_, host_);
-    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-    EXPECT_EQ(host_.reports.size(), 1u);
-    EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
-  }
 }
 
 TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
@@ -387,15 +375,10 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(big)),
                      fixture_.Write(QStringLiteral("b.csv"), QByteArray::fromStdString(big))};
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    struct rlimit small = saved;
-    small.rlim_cur = 1 << 20;
-    setrlimit(RLIMIT_FSIZE, &small);
-    result_ = command_.StartJoining(host_, host_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous_handler);
+    {
+      const testing::FileSizeLimit full_disk(1 << 20);
+      result_ = command_.StartJoining(host_, host_);
+    }
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
     ASSERT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("joined.csv")));
@@ -403,15 +386,19 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
   }
 }
 
-TEST_F(JoinTest, CancelStopsAtACheckpointKeepingWhatWasWritten) {
+// A cancelled join leaves the old output as it was and no temporary file behind.
+TEST_F(JoinTest, CancelLeavesTheOldOutputUntouched) {
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  fixture_.Write(QStringLiteral("out/joined.csv"), "old\n");
   host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a\n"),
                    fixture_.Write(QStringLiteral("b.csv"), "b\n")};
   host_.checkpoints_before_stop = 3;  // the second file's first checkpoint stops it
   result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
   EXPECT_TRUE(host_.messages.empty());
-  EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
+  EXPECT_EQ(Fixture::Read(Output()), QByteArray("old\n"));
+  EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("joined.csv")});
   EXPECT_TRUE(GuardIsClear(command_));
 }
 
@@ -422,37 +409,74 @@ TEST_F(JoinTest, NeitherDirectionReadsNothingAndSaysDone) {
 }
 
 // More files than may be open at once: groups are joined through temporary files and the
-// result is the same as joining them all at once.
-TEST_F(JoinTest, HorizontalJoinsMoreFilesThanMayBeOpen) {
-  std::vector<std::string> files;
-  std::mt19937 random(3);
-  for (int f = 0; f < 40; ++f) {
-    std::string file;
-    const int lines = static_cast<int>(random() % 6);
-    for (int i = 0; i < lines; ++i) {
-      file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
+// result is byte for byte the direct join, for every separator (line breaks included), also when
+// a file of a group fails while it is read.
+class GroupedJoinTest : public testing::JoinFixture {
+ protected:
+  void SetUp() override {
+    std::mt19937 random(3);
+    for (int f = 0; f < 40; ++f) {
+      std::string file;
+      const int lines = static_cast<int>(random() % 6);
+      for (int i = 0; i < lines; ++i) {
+        file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
+      }
+      if (f % 7 == 3) file += "trailing";  // no terminator
+      if (f % 9 == 4) file += "\n\n";       // empty lines
+      files_.push_back(file);
     }
-    if (f % 7 == 3) file += "trailing";  // no terminator
-    files.push_back(file);
   }
-  const SeparatorChoice semicolon{SeparatorMode::kOther, QStringLiteral(";")};
-  const std::string all_open = Join(files, JoinDirection::kHorizontal, semicolon);
+  // Joins the files with the open-file limit lowered so that only a few may be open at once.
+  std::string JoinGrouped(const SeparatorChoice& separator) {
+    struct rlimit saved {};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 14;
+    setrlimit(RLIMIT_NOFILE, &low);
+    max_open_ = HorizontalJoin::MaxOpenInputs();
+    const std::string grouped = Join(files_, JoinDirection::kHorizontal, separator);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return grouped;
+  }
 
-  struct rlimit saved {};
-  getrlimit(RLIMIT_NOFILE, &saved);
-  struct rlimit low = saved;
-  low.rlim_cur = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count()) + 14;
-  setrlimit(RLIMIT_NOFILE, &low);
-  const std::size_t max_open = HorizontalJoin::MaxOpenInputs();
-  const std::string grouped = Join(files, JoinDirection::kHorizontal, semicolon);
-  setrlimit(RLIMIT_NOFILE, &saved);
-  for (const ErrorReport& report : host_.reports) ADD_FAILURE() << report.description.toStdString();
+  std::vector<std::string> files_;
+  std::size_t max_open_ = 0;
+};
 
-  EXPECT_LT(max_open, files.size() / 4);
-  EXPECT_EQ(grouped, all_open);
-  EXPECT_TRUE(host_.reports.empty());
-  EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QStringLiteral("joined.csv")});
+TEST_F(GroupedJoinTest, GivesTheBytesOfTheDirectJoin) {
+  for (const QString& text : {QStringLiteral(";"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+                              QStringLiteral(" \r "), QString()}) {
+    for (const bool failing_file : {false, true}) {
+      SCOPED_TRACE(text.toStdString() + (failing_file ? " with a failing file" : ""));
+      testing::Faults faults;
+      faults.file_name = QStringLiteral("13.csv");
+      faults.fail_at = failing_file ? 9 : -1;  // inside its second line
+      testing::FaultySystemCalls calls(faults);
+      const SeparatorChoice separator{SeparatorMode::kOther, text};
+      const std::string direct = Join(files_, JoinDirection::kHorizontal, separator);
+      const std::size_t direct_reports = host_.reports.size();
+      const std::string grouped = JoinGrouped(separator);
+
+      EXPECT_LT(max_open_, files_.size() / 4);
+      EXPECT_EQ(grouped, direct);
+      EXPECT_EQ(host_.reports.size(), direct_reports);
+      EXPECT_EQ(host_.reports.size(), failing_file ? 1u : 0u);
+      EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
+                QStringList{QStringLiteral("joined.csv")});
+    }
+  }
+}
+
+// A cancel while groups are joined ends the run and removes every temporary file.
+TEST_F(GroupedJoinTest, CancelInsideAGroupRemovesTheTemporaryFiles) {
+  tuning_.checkpoint_interval = {};
+  for (const int stop_after : {82, 83, 85}) {  // the entries take two checkpoints each
+    SCOPED_TRACE(stop_after);
+    checkpoints_before_stop_ = stop_after;
+    JoinGrouped(SeparatorChoice{});
+    EXPECT_EQ(result_.outcome, JoinOutcome::kCancelled);
+    EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace calvenor {
+
+// The system calls the join engine makes on files, gathered in one table so that a test can put
+// in its own: a read that comes back short, a copy that fails with a chosen error, a rename that
+// is refused. Everything else in the engine calls the operating system only through this table.
+struct SystemCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*read)(int fd, void* buffer, std::size_t size);
+  ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
+  ssize_t (*write)(int fd, const void* buffer, std::size_t size);
+  ssize_t (*copy_file_range)(int in, loff_t* in_offset, int out, loff_t* out_offset,
+                             std::size_t size, unsigned flags);
+  int (*fstat)(int fd, struct stat* info);
+  int (*unlink)(const char* path);
+  int (*chmod)(const char* path, mode_t mode);
+  int (*rename)(const char* from, const char* to);
+};
+
+// The operating system's own calls.
+const SystemCalls& NativeSystemCalls();
+
+// The table in use.
+const SystemCalls& Sys();
+
+// Puts `calls` in place of the table while it lives (tests). Not for use while a join runs.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const SystemCalls& calls);
+  ~ScopedSystemCalls();
+  ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+  ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+ private:
+  const SystemCalls* previous_;
+};
+
+}  // namespace calvenor

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <string>
+#include <vector>
+
+#include "join/FakeJoinHost.h"
+#include "join/JoinCommand.h"
+#include "support/TestSupport.h"
+
+namespace calvenor::testing {
+
+// The engine's sizes at their smallest and at their defaults: reads of 1, 2 and 7 bytes, kernel
+// copies of a few bytes, files scanned on the second thread, and writes every few bytes. Reads
+// then end inside CR LF pairs, marks and UTF-16 units, and every line is longer than a buffer.
+struct TuningRow {
+  const char* name;
+  JoinTuning tuning;
+};
+
+inline JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
+                 std::size_t flush_size) {
+  JoinTuning tuning;
+  tuning.read_chunk = chunk;
+  tuning.kernel_copy_min = kernel_copy_min;
+  tuning.pipeline_min = pipeline_min;
+  tuning.flush_size = flush_size;
+  tuning.checkpoint_interval = {};
+  return tuning;
+}
+
+inline const std::vector<TuningRow> kTuningRows = {
+    {"chunk 1", Tuned(1, 1, 0, 1)},
+    {"chunk 2", Tuned(2, 3, 5, 2)},
+    {"chunk 7", Tuned(7, 4, std::int64_t{1} << 40, 5)},
+    {"defaults", JoinTuning()},
+};
+// For files of megabytes, where reads of a few bytes would take too long.
+inline const std::vector<TuningRow> kLargeTuningRows = {
+    {"chunk 4099", Tuned(4099, 100, 0, 4096)},
+    {"defaults", JoinTuning()},
+};
+
+// Limits the size of the files this process writes while it lives, as a full disk would: a
+// write past the limit fails (EFBIG) instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*previous_handler_)(int);
+};
+
+// Joins files written from bytes and reads the output back.
+class JoinFixture : public ::testing::Test {
+ protected:
+  // Writes the files, joins them and returns the output bytes.
+  std::string Join(const std::vector<std::string>& files, JoinDirection direction,
+                   SeparatorChoice separator = {}) {
+    host_ = FakeJoinHost();
+    host_.direction = direction;
+    host_.separator = separator;
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    host_.checkpoints_before_stop = checkpoints_before_stop_;
+    command_.SetTuning(tuning_);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      host_.entries.append(
+          fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(files[i])));
+    }
+    result_ = command_.StartJoining(host_, host_);
+    return Fixture::Read(Output()).toStdString();
+  }
+  QString Output() const { return host_.folder + QStringLiteral("/joined.csv"); }
+
+  Fixture fixture_;
+  JoinCommand command_;
+  FakeJoinHost host_;
+  JoinResult result_;
+  JoinTuning tuning_;
+  int checkpoints_before_stop_ = -1;  // as FakeJoinHost's, for the hosts Join() makes
+};
+
+}  // namespace calvenor::testing
