@@ -49,13 +49,13 @@ void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
   int direction_row = 0, separator_row = 0;
   QWidget* previous = last_in_tab_order;
   for (std::size_t i = 0; i < Boxes().size(); ++i) {
-    const Box& spec = Boxes()[i];
-    QWidget& frame = spec.in_direction_frame ? direction_frame : separator_frame;
-    int& row = spec.in_direction_frame ? direction_row : separator_row;
-    const int left = spec.in_direction_frame ? kDirectionColumn : kSeparatorColumn;
-    auto* box = new QCheckBox(QString::fromLatin1(spec.caption), &frame);
-    box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(spec.key));
-    box->setToolTip(QString::fromLatin1(spec.tooltip));
+    const Box& option = Boxes()[i];
+    QWidget& frame = option.in_direction_frame ? direction_frame : separator_frame;
+    int& row = option.in_direction_frame ? direction_row : separator_row;
+    const int left = option.in_direction_frame ? kDirectionColumn : kSeparatorColumn;
+    auto* box = new QCheckBox(QString::fromLatin1(option.caption), &frame);
+    box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(option.key));
+    box->setToolTip(QString::fromLatin1(option.tooltip));
     // A screen reader announces the box by its caption and reads the tooltip as its description.
     box->setAccessibleName(box->text());
     box->setAccessibleDescription(box->toolTip());

@@ -81,15 +81,15 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return count;
 }
 
-void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t seed) {
+void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t split_key) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});
-  const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(seed, bytes.size(), 9));
+  const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(split_key, bytes.size(), 9));
   Check(pieced == units, "decoding in pieces gives the units of one pass",
         Hex(bytes) + "\nwhole:  " + Hex(units) + "\npieces: " + Hex(pieced));
 
   const std::string out = EncodeInPieces(form, units, {units.size()});
   const std::string out_pieced =
-      EncodeInPieces(form, units, PieceSizes(seed >> 3, units.size(), 5));
+      EncodeInPieces(form, units, PieceSizes(split_key >> 3, units.size(), 5));
   Check(out_pieced == out, "encoding in pieces gives the bytes of one pass",
         Hex(units) + "\nwhole:  " + Hex(out) + "\npieces: " + Hex(out_pieced));
 
@@ -117,12 +117,12 @@ void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
-  const std::uint32_t seed = input.Word();
+  const std::uint32_t split_key = input.Word();
   const std::string_view bytes = input.Rest();
   CheckSniff(bytes);
   for (const Encoding encoding : kEncodings) {
     for (const OutputForm form : {OutputForm::kUtf8, OutputForm::kUtf16LE}) {
-      CheckDecoding(encoding, form, bytes, seed);
+      CheckDecoding(encoding, form, bytes, split_key);
     }
   }
   return 0;
