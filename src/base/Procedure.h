@@ -44,6 +44,11 @@ class Procedure {
     return true;
   }
 
+  // Tells that the work of step `number` is under way without running it as a Step: a loop that
+  // does one step's work many times marks it once per round, and a failure that reaches the
+  // backstop still names that step.
+  void Enter(int number) { Begin(number); }
+
   // Reports a failure at the current step without an exception.
   void Report(const QString& description);
 

@@ -29,6 +29,12 @@ struct CopyPiece {
       std::memcpy(storage_.data() + size_, bytes, count);
       size_ += count;
     }
+    // Room for `count` more bytes, written in place and then taken with Commit.
+    char* Room(std::size_t count) {
+      reserve(size_ + count);
+      return storage_.data() + size_;
+    }
+    void Commit(std::size_t count) { size_ += count; }
 
    private:
     std::vector<char> storage_;
@@ -79,6 +85,12 @@ class CrLfPlanner {
  private:
   // Plans the end of the file: what is left, and CR LF after a last line without one.
   void Finish(CopyPiece& piece, std::int64_t chunk_offset);
+  // Plans a chunk of a file whose lines mostly end in a lone LF: it is copied through memory in
+  // one pass, each lone LF widened as it goes, and nothing waits for the next chunk.
+  void PlanWidened(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
+  // Plans a chunk of a file whose lines mostly end in CR LF: runs between lone LFs are copied
+  // in the kernel.
+  void PlanSpans(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
   // Plans a chunk record by record, for the options that look at records.
   void PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
   // Plans the source bytes [from, to), which need no change.
@@ -105,6 +117,9 @@ class CrLfPlanner {
   std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
   char previous_ = 0;
   bool done_ = false;
+  // Lone LFs were frequent in the last chunk (or, at the start, the first line ends in one).
+  bool widen_ = false;
+  bool first_chunk_ = true;
 };
 
 }  // namespace calvenor

@@ -18,12 +18,17 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// How the lines are taken: all through AppendLine, or as the horizontal join takes them, as
+// views or copies out of the reader's buffer with AppendLine for what those cannot give.
+enum class Taking { kAppend, kViews, kCopies };
+
 struct Run {
   Encoding encoding;
   int mark_size;
   OutputForm form;
   LineReader::Options options;
   std::size_t spill_limit;  // 0: no spill
+  Taking taking = Taking::kAppend;
 };
 
 // The line rule on a whole text: a line ends at LF, a CR just before it is part of the
@@ -81,7 +86,26 @@ Lines ReadLines(FileHandle file, std::int64_t start, const Run& run) {
     });
   }
   Lines lines;
-  while (reader.HasLine()) {
+  std::vector<char> copy;
+  for (;;) {
+    if (run.taking == Taking::kCopies) {
+      copy.resize(reader.capacity() + 16);
+      if (const char* end = reader.CopyLine(copy.data())) {
+        lines.emplace_back(copy.data(), end);
+        continue;
+      }
+    }
+    if (run.taking != Taking::kAppend) {
+      const char* data = nullptr;
+      std::size_t size = 0;
+      const LineReader::View view = reader.NextView(data, size);
+      if (view == LineReader::View::kEnd) break;
+      if (view == LineReader::View::kLine) {
+        lines.emplace_back(data, size);
+        continue;
+      }
+    }
+    if (!reader.HasLine()) break;
     line.clear();
     out.clear();
     reader.AppendLine(out);
@@ -150,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (flags & 1) != 0 ? OutputForm::kUtf16LE : OutputForm::kUtf8, LineReader::Options{},
           spill % 4 == 0 ? 0 : std::size_t{1} + spill / 4};
   run.options.empty_is_one_line = (flags & 2) != 0;
+  run.taking = (flags & 12) == 4 ? Taking::kViews
+               : (flags & 12) == 8 ? Taking::kCopies
+                                   : Taking::kAppend;
   // Mostly small buffers, so that lines, CR LF pairs and sequences cross their edges.
   if (buffer != 255) run.options.buffer_size = 1 + buffer % 64;
 
