@@ -44,6 +44,12 @@ class ByteBuffer {
     resize(size_ + count);
     return data_.get() + at;
   }
+  // Room for `count` more bytes at end(), to be written in place and then taken with Commit.
+  char* Room(std::size_t count) {
+    reserve(size_ + count);
+    return end();
+  }
+  void Commit(std::size_t count) { size_ += count; }
   void append(const char* bytes, std::size_t count) {
     if (count > 0) std::memcpy(Extend(count), bytes, count);
   }

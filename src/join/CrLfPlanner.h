@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/FileHandle.h"
+#include "join/ByteBuffer.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {
@@ -14,32 +15,9 @@ namespace calvenor {
 // One step of copying a file with every line ended by CR LF: bytes ready to write, with spans of
 // the source that are already in that form, to be copied in the kernel at their places.
 struct CopyPiece {
-  // Bytes ready to write. Appends are inline and the storage is kept when the piece is reused,
-  // since a piece of short lines takes one append per line.
-  class Bytes {
-   public:
-    std::size_t size() const { return size_; }
-    const char* data() const { return storage_.data(); }
-    void clear() { size_ = 0; }
-    void reserve(std::size_t capacity) {
-      if (storage_.size() < capacity) storage_.resize(capacity);
-    }
-    void append(const char* bytes, std::size_t count) {
-      if (storage_.size() - size_ < count) storage_.resize(std::max(size_ + count, 2 * size_));
-      std::memcpy(storage_.data() + size_, bytes, count);
-      size_ += count;
-    }
-    // Room for `count` more bytes, written in place and then taken with Commit.
-    char* Room(std::size_t count) {
-      reserve(size_ + count);
-      return storage_.data() + size_;
-    }
-    void Commit(std::size_t count) { size_ += count; }
-
-   private:
-    std::vector<char> storage_;
-    std::size_t size_ = 0;
-  };
+  // Bytes ready to write. The storage is kept when the piece is reused, and grows without being
+  // cleared, since text widened as it is copied is written into it in place.
+  using Bytes = ByteBuffer;
 
   struct Span {
     std::size_t at;  // where in `bytes` the span goes

@@ -1,5 +1,7 @@
 #include "join/LineEnds.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,57 +48,37 @@ char* WidenScalar(const char* in, std::size_t from, std::size_t size, char previ
 std::size_t WidenLoneLineFeeds(const char* in, std::size_t size, char previous, char* out,
                                std::int64_t& lines) {
   char* const begin = out;
+  if (size == 0) return 0;
 #if defined(__SSE2__)
   // The first byte looks back at `previous`, so the first block goes the scalar way; so does the
-  // tail, where a block could read past the end.
+  // tail, where a block would read past the end.
   const std::size_t head = size < 16 ? size : 16;
   out = WidenScalar(in, 0, head, previous, out, lines);
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-  auto store = [](char* at, __m128i block) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
-  };
-  std::size_t i = head;
-  // 32 bytes a step; a block's segments are copied 32 bytes at a time, so reads stay within
-  // `size` while 64 bytes remain.
-  for (; i + 64 <= size; i += 32) {
-    const __m128i low = load(in + i);
-    const __m128i high = load(in + i + 16);
-    const __m128i low_lf = _mm_cmpeq_epi8(low, lf);
-    const __m128i high_lf = _mm_cmpeq_epi8(high, lf);
-    if (_mm_movemask_epi8(_mm_or_si128(low_lf, high_lf)) == 0) {
-      store(out, low);
-      store(out + 16, high);
-      out += 32;
+  const char* from = in + head;
+  const char* const last_block = in + size - std::min<std::size_t>(size, 16);
+  // Each block is stored whole and then searched; the bytes after an LF are stored again with
+  // the next block, which starts just after that LF.
+  while (from <= last_block) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    if (mask == 0) {
+      from += 16;
+      out += 16;
       continue;
     }
-    const unsigned lf_mask = static_cast<unsigned>(_mm_movemask_epi8(low_lf)) |
-                             (static_cast<unsigned>(_mm_movemask_epi8(high_lf)) << 16);
-    const unsigned cr_mask =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(in + i - 1), cr))) |
-        (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(in + i + 15), cr))) << 16);
-    const unsigned after_cr = lf_mask & cr_mask;
-    if (after_cr != 0) {
-      lines += CountBits16(after_cr & 0xFFFFu) + CountBits16(after_cr >> 16);
+    const std::size_t at = static_cast<std::size_t>(__builtin_ctz(mask));
+    ++lines;
+    if (from[at - 1] != '\r') {
+      out[at] = '\r';
+      out[at + 1] = '\n';
+      out += 1;
     }
-    unsigned lone = lf_mask & ~cr_mask;
-    std::size_t start = 0;  // the first byte of the block not yet copied
-    while (lone != 0) {
-      const std::size_t at = static_cast<std::size_t>(__builtin_ctz(lone));
-      lone &= lone - 1;
-      ++lines;
-      store(out, load(in + i + start));
-      store(out + 16, load(in + i + start + 16));
-      out += at - start;
-      *out++ = '\r';
-      start = at;  // the LF itself goes with the next segment
-    }
-    store(out, load(in + i + start));
-    store(out + 16, load(in + i + start + 16));
-    out += 32 - start;
+    from += at + 1;
+    out += at + 1;
   }
-  out = WidenScalar(in, i, size, previous, out, lines);
+  out = WidenScalar(in, static_cast<std::size_t>(from - in), size, previous, out, lines);
 #else
   out = WidenScalar(in, 0, size, previous, out, lines);
 #endif

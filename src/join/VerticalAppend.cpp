@@ -18,6 +18,9 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kDecodeChunkSize = std::size_t{1} << 20;
+// Reads of a byte-for-byte copy: a widened LF file is written as it is read, and writes of a
+// mebibyte or more keep the output's pages whole and its system calls few.
+constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
@@ -35,7 +38,7 @@ VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinT
       options_(options),
       by_option_(options.header_once || options.records || options.bom || options.source_column),
       notes_(notes) {
-  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : CrLfPlanner::kChunkSize);
+  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : kCopyChunkSize);
 }
 
 bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
