@@ -74,7 +74,10 @@ class CrLfPlanner {
   // Plans the source bytes [from, to), which need no change.
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
-    if (from >= chunk_offset && (to - from < kernel_copy_min_ || !source_.seekable())) {
+    // Bytes still in the chunk go through memory when they are few, when the source cannot be
+    // read again, or when the kernel has declined to copy from it (they would be read twice).
+    if (from >= chunk_offset &&
+        (to - from < kernel_copy_min_ || !source_.seekable() || !source_.kernel_copy())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),
                          static_cast<std::size_t>(to - from));
     } else {
