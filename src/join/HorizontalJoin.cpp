@@ -350,6 +350,13 @@ char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_ce
   return out + size;
 }
 
+std::size_t HorizontalJoin::CellRoom(const Merger& m) const {
+  // The most a reader's buffer holds, or a line end or a frame's header, whichever is largest.
+  std::size_t room = line_end_.size() + LineReader::kFrameHeaderSize;
+  for (const LineReader& reader : m.readers) room = std::max(room, reader.capacity());
+  return room + separator_.size() + kCellSlack;
+}
+
 std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
   // Everything the loop reads is held in locals: the bytes it stores could otherwise alias any
   // member and force it to be read again after every cell.
@@ -363,22 +370,19 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
   std::memcpy(separator, separator_block_, sizeof separator);
   const std::size_t line_end_size = line_end_.size();
   const std::size_t flush_size = m.output.flush_size();
-  // Room for any one cell with its separator, checked before each.
-  std::size_t cell_room = line_end_size + LineReader::kFrameHeaderSize;
-  for (std::size_t r = 0; r < count; ++r) {
-    cell_room = std::max(cell_room, readers[r].capacity());
-  }
-  cell_room += separator_size + kCellSlack;
+  const std::size_t cell_room = CellRoom(m);
   char* out = m.row.end();
   char* limit = m.row.data() + m.row.capacity();
+  auto make_room = [&] {
+    if (static_cast<std::size_t>(limit - out) >= cell_room) return;
+    out = m.Room(out, cell_room);
+    limit = m.row.data() + m.row.capacity();
+  };
   std::int64_t done = 0;
   bool any_cell = false;  // the row's first cell has no separator before it
   bool any_line = false;
   for (;;) {
-    if (static_cast<std::size_t>(limit - out) < cell_room) {
-      out = m.Room(out, cell_room);
-      limit = m.row.data() + m.row.capacity();
-    }
+    make_room();
     m.row_start = static_cast<std::size_t>(out - m.row.data());
     if (!final) {
       m.frame_at = m.row_start;
@@ -388,10 +392,7 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
     bool slow = false;
     std::size_t r = 0;
     for (; r < count; ++r) {
-      if (static_cast<std::size_t>(limit - out) < cell_room) {
-        out = m.Room(out, cell_room);
-        limit = m.row.data() + m.row.capacity();
-      }
+      make_room();
       if (ended[r] == kReading) {
         char* const cell = out;
         if (any_cell) {

@@ -64,6 +64,8 @@ class HorizontalJoin {
   // for the general way to finish, with the cells of its first `m.taken` readers in place.
   // Returns the rows completed.
   std::int64_t WriteFastRows(Merger& m, std::int64_t most);
+  // The room WriteFastRows keeps free before each cell: any one cell with its separator.
+  std::size_t CellRoom(const Merger& m) const;
   // Reader `r`'s cell where its buffer holds no whole line (or it has ended) and what has to be
   // done then: written at `out` with the separator, returning the new end; nothing when the
   // reader has ended or `slow` is set (the general way reads it).
