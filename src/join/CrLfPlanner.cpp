@@ -112,11 +112,9 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
     piece.bytes.reserve(got + 2);
     PlanRecords(piece, got, chunk_offset);
   } else {
-    if (first_chunk_) {
-      const void* lf = std::memchr(chunk_.data(), '\n', got);
-      const std::size_t at =
-          lf == nullptr ? got : static_cast<std::size_t>(static_cast<const char*>(lf) - chunk_.data());
-      widen_ = at < got && (at == 0 ? previous_ : chunk_[at - 1]) != '\r';
+    if (first_chunk_) {  // a file whose first line ends in a lone LF is widened from the start
+      const auto* lf = static_cast<const char*>(std::memchr(chunk_.data(), '\n', got));
+      widen_ = lf != nullptr && (lf == chunk_.data() ? previous_ : lf[-1]) != '\r';
     }
     if (widen_) {
       PlanWidened(piece, got, chunk_offset);

@@ -136,7 +136,8 @@ bool HorizontalJoin::Run() {
 
   form_ = OutputFormOf(text_files_.OutputClass());
   line_end_ = EncodeText(QStringLiteral("\r\n"), form_);
-  std::memcpy(line_end_block_, line_end_.data(), std::min(line_end_.size(), sizeof line_end_block_));
+  std::memcpy(line_end_block_, line_end_.data(),
+              std::min(line_end_.size(), sizeof line_end_block_));
   separator_.clear();
   RefreshSeparator();
   for (Input& input : inputs) {

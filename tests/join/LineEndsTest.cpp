@@ -1,5 +1,6 @@
-// Widening lone LFs gives the text of the line rule with every line ended by CR LF, wherever the
-// text is cut into the pieces that are widened one after another.
+// Widening lone LFs gives the text of the line rule with every line ended by CR LF, and the scan
+// of line ends counts every LF and finds the lone ones, wherever the text is cut into the pieces
+// that are handled one after another.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +62,25 @@ TEST_P(WidenTest, GivesTheWidenedTextWhereverItIsCut) {
   }
 }
 
+TEST_P(WidenTest, ScanFindsTheLoneLineFeedsWhereverItIsCut) {
+  const std::string& text = GetParam().text;
+  std::vector<std::size_t> expected;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) expected.push_back(i);
+  }
+  const auto lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    std::vector<std::size_t> first, second;
+    std::size_t count = ScanLineEnds(text.data(), cut, 0, first);
+    count += ScanLineEnds(text.data() + cut, text.size() - cut, cut == 0 ? '\0' : text[cut - 1],
+                          second);
+    for (const std::size_t at : second) first.push_back(cut + at);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(count, lfs);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, WidenTest,
     ::testing::Values(WidenCase{"Empty", ""}, WidenCase{"OneByte", "a"},
@@ -70,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WidenCase{"ShortLfLines", Repeat("abc\n", 40)},
                       WidenCase{"CrLfLines", Repeat("0123456789,abcdefghij\r\n", 8)},
                       WidenCase{"Staggered", Staggered()},
-                      WidenCase{"NoLineEnd", std::string(100, 'y')}),
+                      WidenCase{"NoLineEnd", std::string(100, 'y')},
+                      WidenCase{"ManyLineFeeds", std::string(5000, '\n')}),
     [](const ::testing::TestParamInfo<WidenCase>& row) { return row.param.name; });
 
 }  // namespace
