@@ -158,8 +158,9 @@ void FileHandle::Fail(const char* doing, int error) const {
   if (output_ && error == EPIPE) throw OutputClosed{};
   const QString description = QString::fromLatin1(doing) + QStringLiteral(" ") + path_ +
                               QStringLiteral(": ") + ErrnoText(error) + failure_note_;
-  if (output_) throw OutputFailure(description);
-  throw StepFailure(description);
+  const std::error_code code(error, std::generic_category());
+  if (output_) throw OutputFailure(description, code);
+  throw StepFailure(description, code);
 }
 
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {

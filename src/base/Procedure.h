@@ -18,7 +18,7 @@ struct StepLocation {
 };
 
 // Runs a procedure's numbered steps: a step that fails is reported with the procedure's tag and
-// the step's number, and the procedure goes on with what follows. Cancellation passes through.
+// the step's number, and the procedure goes on with what follows. A Stop passes through.
 class Procedure {
  public:
   Procedure(QString location_tag, TaskHost& host)
@@ -33,7 +33,7 @@ class Procedure {
     Begin(number);
     try {
       action();
-    } catch (const Cancelled&) {
+    } catch (const Stop&) {
       throw;
     } catch (const std::exception& failure) {
       Begin(number);
@@ -76,7 +76,7 @@ class Procedure {
 // between two steps, anything that is not a std::exception) is reported through `host` with
 // the tag and number of the step the work was in (LastStepOnThisThread), or with `before_any_step`
 // when none had begun, instead of ending the program. Returns false after such a report.
-// Cancelled passes through.
+// A Stop passes through.
 bool RunWithBackstop(TaskHost& host, const StepLocation& before_any_step,
                      const std::function<void()>& work);
 

@@ -193,7 +193,7 @@ bool HorizontalJoin::Run() {
     const std::int64_t rows = Merge(inputs, output, &target_);
     if (rows < 0) return false;
     return procedure_.Step(200, [&] { output.Close(); });
-  } catch (const Cancelled&) {
+  } catch (const Stop&) {
     output.CloseQuietly();
     throw;
   }
