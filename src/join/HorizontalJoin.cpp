@@ -35,6 +35,8 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
+}  // namespace
+
 // Temporary files of a grouped join, removed when the join ends however it ends. Each is
 // created exclusively and written at once; the join opens it again by name to read it.
 class TemporaryFiles {
@@ -59,8 +61,6 @@ class TemporaryFiles {
   QString folder_;
   std::vector<QString> paths_;
 };
-
-}  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
                                TextFiles& text_files, OutputTarget& target,
@@ -162,33 +162,7 @@ bool HorizontalJoin::Run() {
                                                    : QFileInfo(target_.path()).absolutePath());
     // Join groups into temporary files until the rest can be open at once.
     while (inputs.size() > max_open) {
-      std::vector<Input> next;
-      for (std::size_t first = 0; first < inputs.size(); first += max_open) {
-        procedure_.Checkpoint();
-        const std::size_t last = std::min(inputs.size(), first + max_open);
-        std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
-                                 std::make_move_iterator(inputs.begin() + last));
-        QString temporary;
-        OutputWriter partial(tuning_.flush_size);
-        if (!procedure_.Step(198, [&] {
-              partial.Open(temporaries.Create(temporary));
-            })) {
-          return false;
-        }
-        const std::int64_t rows = Merge(group, partial, nullptr);
-        if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
-        // A group that has ended pads with its members' cells joined as its rows join them.
-        std::string pad;
-        for (std::size_t k = first; k < last; ++k) {
-          if (k > first) pad += separator_;
-          pad += group[k - first].pad;
-        }
-        if (rows > 0) {
-          next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
-                               FieldLayout(), pad, true});
-        }
-      }
-      inputs = std::move(next);
+      if (!JoinGroups(inputs, max_open, temporaries)) return false;
     }
     const std::int64_t rows = Merge(inputs, output, &target_);
     if (rows < 0) return false;
@@ -349,6 +323,36 @@ char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_ce
   CopyBytes(out, data, size);
   any_cell = true;
   return out + size;
+}
+
+bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open,
+                                TemporaryFiles& temporaries) {
+  std::vector<Input> next;
+  for (std::size_t first = 0; first < inputs.size(); first += max_open) {
+    procedure_.Checkpoint();
+    const std::size_t last = std::min(inputs.size(), first + max_open);
+    std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
+                             std::make_move_iterator(inputs.begin() + last));
+    QString temporary;
+    OutputWriter partial(tuning_.flush_size);
+    if (!procedure_.Step(198, [&] { partial.Open(temporaries.Create(temporary)); })) {
+      return false;
+    }
+    const std::int64_t rows = Merge(group, partial, nullptr);
+    if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
+    // A group that has ended pads with its members' cells joined as its rows join them.
+    std::string pad;
+    for (std::size_t k = first; k < last; ++k) {
+      if (k > first) pad += separator_;
+      pad += group[k - first].pad;
+    }
+    if (rows > 0) {
+      next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
+                           FieldLayout(), pad, true});
+    }
+  }
+  inputs = std::move(next);
+  return true;
 }
 
 std::size_t HorizontalJoin::CellRoom(const Merger& m) const {

@@ -17,6 +17,8 @@
 
 namespace calvenor {
 
+class TemporaryFiles;
+
 // Joins the listed files side by side: row j holds line j of every file that reaches it, joined
 // by the separator, with nothing for the files that end earlier. The files are read together,
 // a row at a time, so memory stays at one buffer per file. When there are more files than the
@@ -50,6 +52,10 @@ class HorizontalJoin {
 
   // What one Merge works with; defined beside it.
   struct Merger;
+
+  // Joins `inputs` by groups of `max_open` into temporary files, which become the inputs; false
+  // when a temporary file could not be written (reported).
+  bool JoinGroups(std::vector<Input>& inputs, std::size_t max_open, TemporaryFiles& temporaries);
 
   // Joins `inputs` into `output` and returns the rows written, or -1 when the output failed
   // (reported). The result (`target` given) gets captions and CR LF rows; a temporary file
