@@ -91,7 +91,7 @@ Lines ReadLines(FileHandle file, std::int64_t start, const Run& run) {
     if (run.taking == Taking::kCopies) {
       copy.resize(reader.capacity() + 16);
       if (const char* end = reader.CopyLine(copy.data())) {
-        lines.emplace_back(copy.data(), end);
+        lines.emplace_back(copy.data(), static_cast<std::size_t>(end - copy.data()));
         continue;
       }
     }
