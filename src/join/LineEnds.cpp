@@ -61,7 +61,7 @@ std::size_t WidenLoneLineFeeds(const char* in, std::size_t size, char previous, 
     }
     const std::size_t at = static_cast<std::size_t>(__builtin_ctz(mask));
     ++lines;
-    if (from[at - 1] != '\r') {
+    if (from[static_cast<std::ptrdiff_t>(at) - 1] != '\r') {
       out[at] = '\r';
       out[at + 1] = '\n';
       out += 1;

@@ -114,12 +114,14 @@ Lines ReadLines(FileHandle file, std::int64_t start, const Run& run) {
   return lines;
 }
 
-// A pipe in packet mode: each write arrives as one read, so the reader meets exactly the pieces
-// written, none larger than its buffer. A thread writes them while the reader reads.
+// A pipe that a thread writes in pieces of random sizes while the reader reads, so reads end
+// wherever the pieces and the reader's requests leave them. (Not packet mode: a reader that
+// keeps the unfinished line in its buffer asks for less than a whole buffer, and a packet
+// larger than a read would lose its excess.)
 Lines ReadFromPipe(std::string_view payload, const std::vector<std::size_t>& pieces,
                    const Run& run) {
   int ends[2];
-  Check(::pipe2(ends, O_DIRECT | O_CLOEXEC) == 0, "a packet-mode pipe can be made");
+  Check(::pipe2(ends, O_CLOEXEC) == 0, "a pipe can be made");
   FileHandle file =
       FileHandle::Open(QStringLiteral("/proc/self/fd/%1").arg(ends[0]), FileHandle::Mode::kRead);
   ::close(ends[0]);
