@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "base/ErrorReport.h"
@@ -43,6 +44,19 @@ OpenFilesAnswer QtDialogs::OpenFiles(const OpenFilesRequest& request) {
 QString QtDialogs::BrowseForFolder(const QString& prompt, const QString& preset) {
   const QString start = !preset.isEmpty() && QFileInfo(preset).isDir() ? preset : QString();
   return QFileDialog::getExistingDirectory(owner_, prompt, start);
+}
+
+bool QtDialogs::MessageWithDetails(const QString& text, const QString& details,
+                                   const QString& folder_button) {
+  auto box = MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Ok, owner_);
+  box->setInformativeText(PlainLineBreaks(details));
+  // Paths are long and have no spaces to break at; they are shown whole and can be copied.
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPushButton* folder = nullptr;
+  if (!folder_button.isEmpty()) folder = box->addButton(folder_button, QMessageBox::ActionRole);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->exec();
+  return folder != nullptr && box->clickedButton() == folder;
 }
 
 void QtDialogs::ErrorBox(const QString& text) {
