@@ -1,11 +1,13 @@
 #include "app/Skin.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "base/ErrorReport.h"
@@ -52,10 +54,27 @@ void SetWindowSurfaces(QWidget& window, const Surface& surface) {
   }
 }
 
+// Push buttons keep the style's own colours. Some styles draw a button's face from the window
+// colour around it as well, and the design's white would blend into it under the style's light
+// text of a dark palette.
+void KeepStyleColours(QWidget& window) {
+  const QPalette style_palette = QApplication::palette();
+  for (QPushButton* button : window.findChildren<QPushButton*>()) {
+    QPalette palette = button->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText}) {
+        palette.setColor(group, role, style_palette.color(group, role));
+      }
+    }
+    button->setPalette(palette);
+  }
+}
+
 }  // namespace
 
 void ApplyDesignColours(QWidget& window) {
   SetWindowSurfaces(window, Surface{Qt::white, Qt::black, QColor(0x80, 0x80, 0x80)});
+  KeepStyleColours(window);
 }
 
 bool ApplySkin(QWidget& window, const QString& skin_path) {
