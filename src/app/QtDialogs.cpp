@@ -11,6 +11,13 @@
 
 #include "base/ErrorReport.h"
 
+namespace {
+
+// How wide the details of a message may make it before they wrap.
+constexpr int kDetailsMaxWidth = 520;
+
+}  // namespace
+
 namespace calvenor {
 
 QtDialogs::QtDialogs(QWidget* owner, std::function<QString()> title)
@@ -50,6 +57,16 @@ bool QtDialogs::MessageWithDetails(const QString& text, const QString& details,
                                    const QString& folder_button) {
   auto box = MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Ok, owner_);
   box->setInformativeText(PlainLineBreaks(details));
+  // Wide enough for a usual path on one line; a longer one wraps.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+    int widest = 0;
+    for (const QString& line : PlainLineBreaks(details).split(QLatin1Char('\n'))) {
+      widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
+    }
+    grid->addItem(new QSpacerItem(std::min(widest, kDetailsMaxWidth), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   // Paths are long and have no spaces to break at; they are shown whole and can be copied.
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QPushButton* folder = nullptr;
