@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
 
@@ -57,16 +58,14 @@ bool QtDialogs::MessageWithDetails(const QString& text, const QString& details,
                                    const QString& folder_button) {
   auto box = MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Ok, owner_);
   box->setInformativeText(PlainLineBreaks(details));
-  // Wide enough for a usual path on one line; a longer one wraps.
-  if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-    int widest = 0;
-    for (const QString& line : PlainLineBreaks(details).split(QLatin1Char('\n'))) {
-      widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
-    }
-    grid->addItem(new QSpacerItem(std::min(widest, kDetailsMaxWidth), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Minimum),
-                  grid->rowCount(), 0, 1, grid->columnCount());
+  // A usual path is shown on one line (a label would break it at its slashes); a longer text
+  // wraps.
+  int widest = 0;
+  for (const QString& line : PlainLineBreaks(details).split(QLatin1Char('\n'))) {
+    widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
   }
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  if (label != nullptr && widest <= kDetailsMaxWidth) label->setWordWrap(false);
   // Paths are long and have no spaces to break at; they are shown whole and can be copied.
   box->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QPushButton* folder = nullptr;
