@@ -3,16 +3,16 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QMouseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
-#include <QLocale>
-#include <QUrl>
 #include <QShortcut>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/AccessibleNames.h"
@@ -26,9 +26,9 @@
 #include "app/QtDialogs.h"
 #include "app/ScreenFit.h"
 #include "app/SettingsStore.h"
+#include "app/Skin.h"
 #include "app/ToolTips.h"
 #include "app/WindowArguments.h"
-#include "app/Skin.h"
 #include "app/WindowShortcuts.h"
 #include "base/Procedure.h"
 #include "base/Publisher.h"
