@@ -112,13 +112,17 @@ void HorizontalJoin::RefreshSeparator() {
   if (separator_in_block_) std::memcpy(separator_block_, separator_.data(), separator_.size());
 }
 
+void HorizontalJoin::NoteUnread(const QString& path) {
+  if (!unread_inputs_.contains(path)) unread_inputs_.append(path);
+}
+
 bool HorizontalJoin::Run() {
   const std::size_t max_open = MaxOpenInputs();
   std::vector<Input> inputs;
   const int n = source_.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString path = ShowEntryProgress(i, 148, source_, sink_, procedure_);
-    procedure_.Step(156, [&] {
+    const bool open_ok = procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
       Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
@@ -132,6 +136,7 @@ bool HorizontalJoin::Run() {
       }
       inputs.push_back(std::move(input));
     });
+    if (!open_ok) NoteUnread(path);
   }
 
   form_ = OutputFormOf(text_files_.OutputClass());
@@ -208,6 +213,7 @@ struct HorizontalJoin::Merger {
   // Side by side, one entry a reader.
   std::vector<LineReader> readers;
   std::vector<QString> names;  // for the notes
+  std::vector<char> framed;    // a temporary file of a grouped join, not an entry
   std::vector<std::string> pads;
   std::vector<char> ended;  // with padding a file that has ended keeps its place in every row
   // Where the header of the current row's current frame sits in the buffer (temporary files).
@@ -241,6 +247,7 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
                              LineReader::Options{true, buffer_size,
                                                  options_.records && !input.framed, input.framed});
       m.names.push_back(input.path);
+      m.framed.push_back(input.framed ? 1 : 0);
       m.pads.push_back(std::move(input.pad));
     });
   }
@@ -296,6 +303,7 @@ char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_ce
       const std::exception_ptr failure = std::current_exception();
       procedure_.Step(156, [&] { std::rethrow_exception(failure); });
       procedure_.Enter(156);
+      if (!m.framed[r]) NoteUnread(m.names[r]);
     }
     if (view == LineReader::View::kSlow) {
       slow = true;
@@ -477,6 +485,7 @@ bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
     procedure_.Step(200, [&] { std::rethrow_exception(m.output_failure); });
     return false;
   }
+  if (!read && !m.framed[r]) NoteUnread(m.names[r]);
   if (read && has_line) {
     m.any_line = true;
     return true;
@@ -495,6 +504,7 @@ void HorizontalJoin::DropEndedReaders(Merger& m) {
     if (kept != r) {
       m.readers[kept] = std::move(m.readers[r]);
       m.names[kept] = std::move(m.names[r]);
+      m.framed[kept] = m.framed[r];
       m.pads[kept] = std::move(m.pads[r]);
       m.ended[kept] = m.ended[r];
     }
@@ -502,6 +512,7 @@ void HorizontalJoin::DropEndedReaders(Merger& m) {
   }
   m.readers.erase(m.readers.begin() + static_cast<std::ptrdiff_t>(kept), m.readers.end());
   m.names.resize(kept);
+  m.framed.resize(kept);
   m.pads.resize(kept);
   m.ended.resize(kept);
 }

@@ -50,6 +50,8 @@ int StandardInputEntries(JoinSource& source) {
 
 }  // namespace
 
+void JoinSink::ShowDone(const JoinSummary&) { ShowMessage(QString::fromLatin1(kDoneMessage)); }
+
 QString OutputListedMessage(const QString& output_path) {
   return QStringLiteral("The output file ") + output_path +
          QStringLiteral(
@@ -88,7 +90,8 @@ std::optional<OutputTarget> JoinCommand::ChooseTarget(JoinSource& source, Proced
 }
 
 bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                                   OutputTarget& target, JoinNotes& notes, int& append_failures) {
+                                   OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
+                                   int& append_failures) {
   VerticalAppend append(sink, target, tuning_, source.Csv(), &notes);
   // However the append ends, its own procedure's failures count with the command's.
   const auto count_failures = qScopeGuard([&] { append_failures = append.failures(); });
@@ -97,7 +100,11 @@ bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure
     for (int i = 1; i <= n && !append.output_failed(); ++i) {
       // Checkpoints 128 and 136 around steps 130 to 134.
       const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
+      const int failures_before = append.failures();
       append.JoinFilesFSO(path, i);
+      if (append.failures() > failures_before && !append.output_failed()) {
+        summary.unread_inputs.append(path);
+      }
     }
     return append.Finish();
   } catch (const Cancelled&) {
@@ -134,6 +141,8 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   QString refusal;
   std::optional<OutputTarget> target = ChooseTarget(source, procedure, refusal);
   if (!target) return refuse(refusal);
+  JoinSummary summary;
+  if (!target->is_stream()) summary.output_path = target->path();
 
   bool output_ok = true;
   JoinNotes notes;
@@ -145,13 +154,16 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     // The old output stays as it is until the new one is complete (step 118, at the end).
     switch (source.Direction()) {  // 120 and 142
       case JoinDirection::kVertical:
-        output_ok = AppendVertically(source, sink, procedure, *target, notes, append_failures);
+        output_ok = AppendVertically(source, sink, procedure, *target, notes, summary,
+                                     append_failures);
         break;
-      case JoinDirection::kHorizontal:
-        output_ok = HorizontalJoin(source, sink, procedure, text_files_, *target, tuning_,
-                                   source.Csv(), &notes)
-                        .Run();
+      case JoinDirection::kHorizontal: {
+        HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, source.Csv(),
+                            &notes);
+        output_ok = join.Run();
+        summary.unread_inputs = join.unread_inputs();
         break;
+      }
       case JoinDirection::kNone:
         break;  // neither option chosen: nothing is joined
     }
@@ -170,7 +182,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (result.outcome != JoinOutcome::kCancelled && result.outcome != JoinOutcome::kOutputClosed) {
     if (!notes.empty()) sink.ShowNotes(notes);
     if (output_ok) {
-      procedure.Step(216, [&] { sink.ShowMessage(QString::fromLatin1(kDoneMessage)); });
+      procedure.Step(216, [&] { sink.ShowDone(summary); });
       result.outcome = JoinOutcome::kDone;
     } else {
       result.outcome = JoinOutcome::kStopped;
