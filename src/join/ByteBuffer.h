@@ -5,8 +5,34 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace calvenor {
+
+// An allocator whose vectors grow without clearing what they add (a plain value-initialising
+// resize writes every byte once before the first read overwrites it).
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  explicit UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A read buffer: its bytes are set by the reads that fill it.
+using ReadBuffer = std::vector<char, UnsetAllocator<char>>;
 
 // The bytes an output gathers before they are written. Unlike std::string, growing leaves the new
 // bytes unset, so that a writer can make room once and then fill it in place (a whole row of a

@@ -4,11 +4,11 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
                          std::int64_t kernel_copy_min)
     : CrLfPlanner(source, chunk, Options{start, false, {}, {}}, kernel_copy_min) {}
 
-CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
                          std::int64_t kernel_copy_min)
     : source_(source),
       chunk_(chunk),

@@ -50,9 +50,9 @@ class CrLfPlanner {
   // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
   // Planning begins at byte `start` (past a mark that is not copied). Spans at least
   // `kernel_copy_min` long are copied in the kernel rather than through memory.
-  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
               std::int64_t kernel_copy_min);
-  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
               std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
@@ -86,7 +86,7 @@ class CrLfPlanner {
   }
 
   FileHandle& source_;
-  std::vector<char>& chunk_;
+  ReadBuffer& chunk_;
   std::int64_t kernel_copy_min_;
   std::vector<std::size_t> lone_lf_;
   Options options_;

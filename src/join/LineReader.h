@@ -150,7 +150,7 @@ class LineReader {
   UnitDecoder decoder_;
   UnitEncoder encoder_;
   // The read buffer: `capacity_` bytes of data, then room for the sentinel LF of raw text.
-  std::vector<char> bytes_;
+  ReadBuffer bytes_;
   std::size_t capacity_;
   std::u16string units_;
   std::string encoded_;  // decoded text in the output form, on its way to a ByteBuffer

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The caller's buffer is reused from file to file and may be larger than a chunk; what it
   // held before must not matter.
-  static std::vector<char> chunk;
+  static ReadBuffer chunk;
   if (chunk_extra % 4 == 0) chunk.assign(CrLfPlanner::kChunkSize + chunk_extra, '\n');
   FileHandle source = MemoryFile(file);
   CrLfPlanner planner(source, chunk, 0, kKernelCopyMin);
