@@ -87,30 +87,29 @@ std::size_t ScanLineEnds(const char* data, std::size_t size, char previous,
   auto load = [data](std::size_t at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
   };
-  // 64 bytes a step. Each LF adds one to its byte's lane of `tally` (a compare gives 0xFF, that
+  // 128 bytes a step. Each LF adds one to its byte's lane of `tally` (a compare gives 0xFF, that
   // is -1), summed into `count` before a lane can overflow; a lone LF is an LF whose byte before
   // is no CR, found by comparing the blocks one byte back. Their places are looked up only in a
   // step that has one.
   auto lone_in = [&](std::size_t at) {
     return _mm_andnot_si128(_mm_cmpeq_epi8(load(at - 1), cr), _mm_cmpeq_epi8(load(at), lf));
   };
+  constexpr std::size_t kStep = 128;
   std::size_t i = head;
-  while (size - i >= 64) {
-    // At most 63 steps, so that no lane of `tally` passes 255.
-    const std::size_t stop = i + 64 * std::min<std::size_t>((size - i) / 64, 63);
+  while (size - i >= kStep) {
+    // At most 31 steps of 8 blocks, so that no lane of `tally` passes 255.
+    const std::size_t stop = i + kStep * std::min<std::size_t>((size - i) / kStep, 31);
     __m128i tally = _mm_setzero_si128();
-    for (; i < stop; i += 64) {
-      __m128i lfs = _mm_setzero_si128();
+    for (; i < stop; i += kStep) {
       __m128i any_lone = _mm_setzero_si128();
-      for (std::size_t k = 0; k < 64; k += 16) {
+      for (std::size_t k = 0; k < kStep; k += 16) {
         const __m128i found = _mm_cmpeq_epi8(load(i + k), lf);
-        lfs = _mm_add_epi8(lfs, found);
+        tally = _mm_sub_epi8(tally, found);
         const __m128i after_cr = _mm_cmpeq_epi8(load(i + k - 1), cr);
         any_lone = _mm_or_si128(any_lone, _mm_andnot_si128(after_cr, found));
       }
-      tally = _mm_sub_epi8(tally, lfs);
       if (_mm_movemask_epi8(any_lone) == 0) continue;
-      for (std::size_t k = 0; k < 64; k += 16) {
+      for (std::size_t k = 0; k < kStep; k += 16) {
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(lone_in(i + k)));
         while (mask != 0) {
           lone_lf.push_back(i + k + static_cast<std::size_t>(__builtin_ctz(mask)));
