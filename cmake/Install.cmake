@@ -9,6 +9,8 @@
 #   share/man/man1/               calvenor.1.gz, calvenor-join.1.gz
 #   share/bash-completion/completions/
 #                                 calvenor, calvenor-join (one file, loaded under either name)
+#   share/doc/calvenor/           copyright, changelog.gz
+#   share/lintian/overrides/      calvenor
 include(GNUInstallDirs)
 
 set(CALVENOR_DATA_DIR ${CMAKE_INSTALL_DATADIR}/calvenor)

@@ -11,21 +11,29 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+quick=false
+case "${1:-}" in
+  '') ;;
+  --quick) quick=true ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 
-if [[ ${1:-} == --quick ]]; then
-  [[ -f build/release/CMakeCache.txt ]] || {
-    bash scripts/deps.sh
-    cmake --preset release -DCALVENOR_WERROR=ON >/dev/null
-  }
-  cmake --build --preset release -j "$jobs"
-  exec ctest --preset quick -j "$jobs"
-elif [[ -n ${1:-} ]]; then
-  echo "usage: scripts/test.sh [--quick]" >&2
-  exit 2
+# What is missing is installed before the first build (--quick assumes it is there after that).
+$quick && [[ -f build/release/CMakeCache.txt ]] || bash scripts/deps.sh
+# What an earlier run (of this clone or of another beside it) compiled is taken from the cache;
+# a variable of the caller's own wins.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR-$(dirname "$PWD")}
 fi
 
-bash scripts/deps.sh
-# A formatting slip is reported here but only fails the run at the end, after every test ran.
+if $quick; then
+  [[ -f build/release/CMakeCache.txt ]] || cmake --preset release -DCALVENOR_WERROR=ON >/dev/null
+  cmake --build --preset release -j "$jobs"
+  exec ctest --preset quick -j "$jobs"
+fi
+
+# A formatting slip is reported here but fails the run only at the end, after every test ran.
 formatted=true
 echo "== formatting"
 bash scripts/format.sh --check || formatted=false

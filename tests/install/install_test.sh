@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and checks the program from there, then builds
 # the Debian package and checks that it holds exactly the installed files.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR APP_TESTS
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR APP_TESTS [lintian|skip-lintian]
+#   skip-lintian  for a build that is not shipped (the sanitizer build is not hardened)
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 app_tests=$3
+run_lintian=${4:-lintian}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -91,7 +93,8 @@ done
 # calvenor(1): every key of the window's list, where the settings go, and the installed folders.
 sed -n '/^KEYS/,/^FILES/p' "$work/calvenor.txt" >"$work/keys.txt"
 for key in F1 Ctrl+O Ctrl+Shift+O Ctrl+Return Ctrl+Up Ctrl+Down Delete Ctrl+Shift+Delete; do
-  grep -qE "^ +${key//+/\\+}( |\$)" "$work/keys.txt" || { cat "$work/keys.txt"; fail "calvenor(1) lacks $key"; }
+  grep -qE "^ +${key//+/\\+}( |\$)" "$work/keys.txt" ||
+    { cat "$work/keys.txt"; fail "calvenor(1) lacks $key"; }
 done
 grep -q '~/.config/Velmora/Calvenor.conf' "$work/calvenor.txt" ||
   fail "calvenor(1) does not name ~/.config/Velmora/Calvenor.conf"
@@ -112,12 +115,16 @@ zcat "$root/share/doc/calvenor/changelog.gz" >"$work/changelog"
 [[ $(dpkg-parsechangelog -l "$work/changelog" -S Version) == "$version" ]] ||
   fail "the changelog does not start with version $version"
 
-echo "== lintian"
-# Errors, warnings, and at info and pedantic level too (hardening, stripping): nothing may be
-# printed but what packaging/debian/lintian-overrides justifies.
-lintian --display-info --pedantic "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
-  { cat "$work/lintian.log" "$work/lintian.err"; fail "lintian failed"; }
-[[ ! -s $work/lintian.log ]] || { cat "$work/lintian.log"; fail "lintian found the above"; }
+if [[ $run_lintian == lintian ]]; then
+  echo "== lintian"
+  # Errors, warnings, and at info and pedantic level too (hardening, stripping): nothing may be
+  # printed but what packaging/debian/lintian-overrides justifies.
+  lintian --display-info --pedantic "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+    { cat "$work/lintian.log" "$work/lintian.err"; fail "lintian failed"; }
+  [[ ! -s $work/lintian.log ]] || { cat "$work/lintian.log"; fail "lintian found the above"; }
+else
+  echo "== lintian: left to the release build"
+fi
 # Every override carries a one-line reason just above it.
 awk '/^[^#]/ && prev !~ /^# / { bad = 1 } { prev = $0 } END { exit bad }' \
   "$root/share/lintian/overrides/calvenor" || fail "a lintian override has no reason"
