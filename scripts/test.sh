@@ -25,6 +25,9 @@ $quick && [[ -f build/release/CMakeCache.txt ]] || bash scripts/deps.sh
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER-ccache}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR-$(dirname "$PWD")}
+  # The debug build's objects too: their debug information then names the folder of whichever
+  # clone compiled them first, which only a debugger would notice.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR-true}
 fi
 
 if $quick; then
