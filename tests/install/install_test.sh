@@ -92,7 +92,9 @@ for page in calvenor calvenor-join; do
 done
 # calvenor(1): every key of the window's list, where the settings go, and the installed folders.
 sed -n '/^KEYS/,/^FILES/p' "$work/calvenor.txt" >"$work/keys.txt"
-for key in F1 Ctrl+O Ctrl+Shift+O Ctrl+Return Ctrl+Up Ctrl+Down Delete Ctrl+Shift+Delete; do
+mapfile -t keys < <(sed -n 's/^\.B //p' "$build/man/keys.roff")
+((${#keys[@]})) || fail "no keys in $build/man/keys.roff"
+for key in "${keys[@]}"; do
   grep -qE "^ +${key//+/\\+}( |\$)" "$work/keys.txt" ||
     { cat "$work/keys.txt"; fail "calvenor(1) lacks $key"; }
 done
