@@ -25,10 +25,11 @@ inline constexpr char kStandardInputEntry[] = "-";
 // and the bytes looked at before the reading starts are kept and handed out again.
 class FileHandle {
  public:
-  enum class Mode { kRead, kCreate, kAppend };
+  // Outputs are made by CreateNew and AdoptOutput; Open only reads.
+  enum class Mode { kRead };
 
   FileHandle() = default;
-  // Opens `path`; with kRead, the entry "-" is standard input.
+  // Opens `path` for reading; the entry "-" is standard input.
   static FileHandle Open(const QString& path, Mode mode);
   // Creates `path` for writing only when nothing of that name exists: never through a link,
   // never an existing file or pipe, so it cannot block or overwrite. Returns a handle that is

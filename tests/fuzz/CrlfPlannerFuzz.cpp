@@ -15,8 +15,15 @@ using namespace calvenor::fuzz;
 namespace {
 
 // Left out of the fuzzer's comparison tracing: it runs over every line of quarter-megabyte
-// files, and what it compares is not what the fuzzer should steer by.
-__attribute__((no_sanitize("coverage"))) void Widen(std::string_view file, std::string& out,
+// files, and what it compares is not what the fuzzer should steer by. Only clang traces; the
+// replay of the corpus in a gcc build has nothing to leave out.
+#if defined(__clang__)
+#define CALVENOR_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define CALVENOR_NOT_TRACED
+#endif
+
+CALVENOR_NOT_TRACED void Widen(std::string_view file, std::string& out,
                                                     std::int64_t& lines) {
   out.resize(2 * file.size() + 2);
   char* put = out.data();

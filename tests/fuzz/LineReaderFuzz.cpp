@@ -141,7 +141,11 @@ Lines ReadFromPipe(std::string_view payload, const std::vector<std::size_t>& pie
 
 std::string Show(const Lines& lines) {
   std::string text;
-  for (const std::string& line : lines) text += "[" + Hex(line) + "]\n";
+  for (const std::string& line : lines) {
+    text += '[';
+    text += Hex(line);
+    text += "]\n";
+  }
   return text;
 }
 
