@@ -3,9 +3,11 @@
 
 #include "app/Application.h"
 #include "app/WindowArguments.h"
+#include "base/StandardDescriptors.h"
 #include "join/HorizontalJoin.h"
 
 int main(int argc, char* argv[]) {
+  calvenor::ReopenClosedStandardDescriptors();
   // --help and --version answer before Qt starts, so they work without a display. Qt's own
   // options are still among the arguments here, so unknown options are left for later.
   QStringList arguments;

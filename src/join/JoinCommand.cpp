@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "base/Failures.h"
 #include "base/Procedure.h"
 #include "fs/Paths.h"
 #include "join/OutputTarget.h"
@@ -45,6 +46,12 @@ int StandardInputEntries(JoinSource& source) {
     if (source.EntryText(i) == QLatin1String(kStandardInputEntry)) ++count;
   }
   return count;
+}
+
+// The report of a run that read no file at all.
+QString NothingWrittenMessage(const OutputTarget& target) {
+  return QStringLiteral("Nothing was written to ") + target.path() +
+         QStringLiteral(": none of the files could be read") + target.KeptNote();
 }
 
 }  // namespace
@@ -107,6 +114,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   }
 
   bool output_ok = true;
+  int files_read = -1;  // -1: no join ran
   JoinNotes notes;
   // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
   const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
@@ -128,6 +136,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
         }
         output_ok = append.Finish();
         append_failures = append.failures();
+        files_read = append.files_read();
       } catch (const Cancelled&) {
         append_failures = append.failures();
         append.Abandon();
@@ -139,6 +148,14 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     } else if (direction == JoinDirection::kHorizontal) {
       HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, csv, &notes);
       output_ok = join.Run();
+      files_read = join.files_read();
+    }
+    // When no file could be read there is nothing to put in place: the old output stays.
+    if (output_ok && files_read == 0) {
+      // A named pipe's reader still gets its end.
+      if (target->is_stream()) procedure.Step(118, [&] { target->Commit(); });
+      procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(*target)); });
+      output_ok = false;
     }
     // Step 118: the finished output takes the place of the old one, whole.
     if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
