@@ -405,7 +405,15 @@ void OutputTarget::Commit() {
     case Kind::kReplace:
       break;
   }
-  if (!opened_) Open();  // nothing was written: the result is empty
+  if (!opened_) {
+    // No join ran (no direction chosen): the old file is gone, as a new run always removes it,
+    // and nothing takes its place.
+    if (kind_ == Kind::kReplace && Sys().unlink(NativePath(real_path_).constData()) != 0 &&
+        errno != ENOENT) {
+      Fail(QStringLiteral("Cannot delete"), errno);
+    }
+    return;
+  }
   const int error = temporary_.Install(name_);
   if (error != 0) {
     Fail(kind_ == Kind::kNew ? QStringLiteral("Cannot create") : QStringLiteral("Cannot replace"),

@@ -87,8 +87,8 @@ class OutputTarget {
   // Opens what the join writes: a new temporary file beside the result, or the stream or
   // device itself. Throws OutputFailure when that cannot be done.
   FileHandle Open();
-  // Puts a finished result in place. When nothing was opened the result is empty. Throws
-  // OutputFailure.
+  // Puts a finished result in place. When nothing was opened (no join ran) an old file is
+  // removed. Throws OutputFailure.
   void Commit();
   // Removes the temporary file, if any; the old file stays as it was.
   void Discard() noexcept;
