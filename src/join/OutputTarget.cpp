@@ -292,6 +292,7 @@ void OutputTarget::Resolve() {
     if (Sys().lstat(NativePath(real_path_).constData(), &status) != 0) {
       kind_ = errno == ENOENT ? Kind::kNew : Kind::kRefused;
       error_ = errno;
+      OpenFolder();
       return;
     }
     if (S_ISLNK(status.st_mode)) {
@@ -314,10 +315,22 @@ void OutputTarget::Resolve() {
     } else {
       kind_ = S_ISREG(status.st_mode) ? Kind::kReplace : Kind::kInPlace;
     }
+    OpenFolder();
     return;
   }
   kind_ = Kind::kRefused;
   error_ = ELOOP;
+}
+
+void OutputTarget::OpenFolder() {
+  if (kind_ != Kind::kNew && kind_ != Kind::kReplace) return;
+  // The folder is held from the start, so that the result goes where the folder is at the end
+  // even when it is renamed or moved during the join.
+  folder_fd_ = Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder_fd_ < 0) {
+    kind_ = Kind::kRefused;
+    error_ = errno;
+  }
 }
 
 void OutputTarget::Fail(const QString& doing, int error) const {
@@ -348,11 +361,7 @@ FileHandle OutputTarget::Open() {
   }
   const QString doing =
       kind_ == Kind::kNew ? QStringLiteral("Cannot create") : QStringLiteral("Cannot replace");
-  if (folder_fd_ < 0) {
-    folder_fd_ = Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
-    if (folder_fd_ < 0) Fail(doing, errno);
-    RemoveLeftoverTemporaries(folder_fd_);
-  }
+  RemoveLeftoverTemporaries(folder_fd_);
   struct stat old {};
   const bool replacing =
       kind_ == Kind::kReplace && Sys().lstat(NativePath(real_path_).constData(), &old) == 0 &&

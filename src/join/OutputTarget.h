@@ -100,6 +100,8 @@ class OutputTarget {
   OutputTarget(QString path, Kind kind) : path_(std::move(path)), kind_(kind) {}
   // Works out what the name stands for, following links.
   void Resolve();
+  // Holds the folder of a file to be put in place.
+  void OpenFolder();
   [[noreturn]] void Fail(const QString& doing, int error) const;
 
   QString path_;  // as the user named it

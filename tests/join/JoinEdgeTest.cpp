@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <map>
 #include <string>
 #include <thread>
@@ -249,6 +250,37 @@ TEST_F(JoinEdgeTest, WaitsForAPipesOtherEndCanBeCancelled) {
     ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     QFile::remove(pipe);
+  }
+}
+
+// The output folder renamed while the join runs: the result goes where the folder is now, and
+// nothing is left under the old name or beside the result.
+TEST_F(JoinEdgeTest, OutputFolderRenamedDuringTheJoin) {
+  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+    SCOPED_TRACE(direction == JoinDirection::kVertical ? "vertical" : "horizontal");
+    const QString folder = fixture_.MakeFolder(QStringLiteral("out"));
+    const QString moved = fixture_.Path(QStringLiteral("moved"));
+    fixture_.Write(QStringLiteral("out/joined.csv"), "old\n");
+    host_ = testing::FakeJoinHost();
+    host_.direction = direction;
+    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.folder = folder;
+    host_.entries = {fixture_.Write(QStringLiteral("in/a.csv"), "a\n"),
+                     fixture_.Write(QStringLiteral("in/b.csv"), "b\n")};
+    host_.on_checkpoint = [&](int n) {
+      if (n == 4) {
+        EXPECT_TRUE(QDir().rename(folder, moved));
+      }
+    };
+    result_ = command_.StartJoining(host_, host_);
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(Fixture::Read(moved + QStringLiteral("/joined.csv")),
+              direction == JoinDirection::kVertical ? QByteArray("a\r\nb\r\n")
+                                                    : QByteArray("a,b\r\n"));
+    EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("joined.csv")});
+    QDir(moved).removeRecursively();
   }
 }
 
