@@ -18,6 +18,9 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// A stream's read-ahead is kept in pieces of these sizes.
+constexpr std::size_t kHeldPieceMin = std::size_t{64} << 10;
+constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
 // A wait for a slow stream passes its check this often, so that a cancel is honoured within a
 // tenth of a second.
 constexpr int kWaitCheckMs = 50;
@@ -183,6 +186,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     position_ = other.position_;
     held_ = std::move(other.held_);
     held_at_ = other.held_at_;
+    held_size_ = other.held_size_;
+    other.held_size_ = 0;
     copy_buffer_ = std::move(other.copy_buffer_);
     failure_note_ = std::move(other.failure_note_);
     other.fd_ = -1;
@@ -203,15 +208,14 @@ void FileHandle::Fail(const char* doing, int error) const {
 }
 
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {
-  if (held_at_ < held_.size()) {
-    // Handed out from an index rather than erased from the front, so that a long peeked record
-    // is handed out again in linear time.
-    const std::size_t count = std::min(size, held_.size() - held_at_);
-    std::memcpy(buffer, held_.data() + held_at_, count);
+  if (held_size_ > 0) {
+    const std::string& piece = held_.front();
+    const std::size_t count = std::min(size, piece.size() - held_at_);
+    std::memcpy(buffer, piece.data() + held_at_, count);
     held_at_ += count;
-    if (held_at_ == held_.size()) {
-      held_.clear();
-      held_.shrink_to_fit();
+    held_size_ -= count;
+    if (held_at_ == piece.size()) {
+      held_.pop_front();
       held_at_ = 0;
     }
     position_ += static_cast<std::int64_t>(count);
@@ -272,18 +276,35 @@ std::size_t FileHandle::PeekAt(char* buffer, std::size_t size, std::int64_t offs
   }
   // The held bytes start at the position; what lies beyond them is read once and kept.
   const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(offset - position_, 0));
-  const std::size_t wanted = held_at_ + skip + size;
-  while (held_.size() < wanted) {
-    const std::size_t before = held_.size();
-    if (held_.capacity() < wanted) held_.reserve(std::max(wanted, held_.capacity() * 2));
-    held_.resize(wanted);
-    const std::size_t part = ReadFromFile(held_.data() + before, wanted - before);
-    held_.resize(before + part);
-    if (part == 0) break;
+  while (held_size_ < skip + size) {
+    // Reads go into the room left in the last piece; a new piece is made only when it is full.
+    const std::size_t missing = skip + size - held_size_;
+    if (held_.empty() || held_.back().size() == held_.back().capacity()) {
+      held_.emplace_back();
+      held_.back().reserve(std::clamp(missing, kHeldPieceMin, kHeldPieceSize));
+    }
+    std::string& last = held_.back();
+    const std::size_t before = last.size();
+    last.resize(before + std::min(missing, last.capacity() - before));
+    const std::size_t part = ReadFromFile(last.data() + before, last.size() - before);
+    last.resize(before + part);
+    held_size_ += part;
+    if (part == 0) {
+      if (last.empty()) held_.pop_back();
+      break;
+    }
   }
-  if (held_.size() > held_at_ + skip) {
-    got = std::min(size, held_.size() - held_at_ - skip);
-    std::memcpy(buffer, held_.data() + held_at_ + skip, got);
+  // Finds the piece that holds byte `skip` of the held bytes, then copies from there on.
+  std::size_t at = held_at_ + skip;
+  auto piece = held_.begin();
+  while (piece != held_.end() && at >= piece->size()) {
+    at -= piece->size();
+    ++piece;
+  }
+  for (; piece != held_.end() && got < size; ++piece, at = 0) {
+    const std::size_t count = std::min(size - got, piece->size() - at);
+    std::memcpy(buffer + got, piece->data() + at, count);
+    got += count;
   }
   return got;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -108,8 +109,11 @@ class FileHandle {
   // A source whose kernel copy came back empty or unsupported is copied through memory.
   mutable bool kernel_copy_ = true;
   std::int64_t position_ = 0;  // bytes of a stream handed out so far
-  std::string held_;           // bytes of a stream read ahead, handed out before new ones
-  std::size_t held_at_ = 0;    // the first byte of held_ not yet handed out
+  // Bytes of a stream read ahead, handed out before new ones: pieces of at most a mebibyte, so
+  // that a long first record is held in about its own size and never copied to grow.
+  std::deque<std::string> held_;
+  std::size_t held_at_ = 0;    // the first byte of the first piece not yet handed out
+  std::size_t held_size_ = 0;  // bytes held and not yet handed out
   std::vector<char> copy_buffer_;
   QString failure_note_;
 };
