@@ -38,12 +38,7 @@ std::size_t OpenDescriptors() {
 // file system allows, else named and removed here (or by a later run, after a kill).
 class TemporaryFiles {
  public:
-  explicit TemporaryFiles(const QString& folder)
-      : folder_(folder),
-        folder_fd_(Sys().open(NativePath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC,
-                              0)) {
-    if (folder_fd_ >= 0) RemoveLeftoverTemporaries(folder_fd_);
-  }
+  explicit TemporaryFiles(const QString& folder) : folder_(folder) {}
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
@@ -54,6 +49,13 @@ class TemporaryFiles {
   // A new temporary file, open for writing; `unnamed` false when it must outlive its
   // descriptors. Failures name what the file holds, `shown`.
   TemporaryFile& Create(bool unnamed, const QString& shown) {
+    // The folder is opened, and cleared of what killed runs left there, only when a join needs
+    // groups.
+    if (folder_fd_ < 0) {
+      folder_fd_ =
+          Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+      if (folder_fd_ >= 0) RemoveLeftoverTemporaries(folder_fd_);
+    }
     if (folder_fd_ < 0) {
       throw OutputFailure(QStringLiteral("Cannot create a temporary file in ") + folder_ +
                           QStringLiteral(": ") + ErrnoText(errno));
@@ -68,7 +70,7 @@ class TemporaryFiles {
 
  private:
   QString folder_;
-  int folder_fd_;
+  int folder_fd_ = -1;
   std::vector<std::unique_ptr<TemporaryFile>> files_;
 };
 
