@@ -108,9 +108,13 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
       }
     }
     // The output itself may not be listed: joining it into itself would lose an input.
-    const QString listed = EntryThatIsOutput(source, output_path);
-    if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
+    // A link as the output is followed, so the file it leads to may not be listed either.
     target.emplace(OutputTarget::File(output_path));
+    const QString real_path = target->real_path();
+    if (!EntryThatIsOutput(source, output_path).isEmpty() ||
+        (real_path != output_path && !EntryThatIsOutput(source, real_path).isEmpty())) {
+      return refuse(OutputListedMessage(output_path));
+    }
   }
 
   bool output_ok = true;

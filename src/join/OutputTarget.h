@@ -80,6 +80,8 @@ class OutputTarget {
 
   // The path of the result (or the stream's name), as messages show it.
   const QString& path() const { return path_; }
+  // The file the result goes to, links followed (the path itself for a stream or a device).
+  QString real_path() const { return real_path_.isEmpty() ? path_ : real_path_; }
   // True when the result is written as the join goes, not put in place at the end.
   bool is_stream() const { return kind_ == Kind::kStream || kind_ == Kind::kInPlace; }
   // The folder the result is put in (for a stream: the empty text).

@@ -80,6 +80,12 @@ const ScriptCase kOutputKinds[] = {
      "printf 'old\\n' > t.csv; ln -s t.csv l.csv; \"$0\" -q \"$1\" -o l.csv; s=$?; "
      "readlink l.csv; cat t.csv; exit $s",
      0, "t.csv\n" + kJoined, ""},
+    {"LinkToAnInputIsRefused",
+     "printf 'old\\n' > t.csv; ln -s t.csv l.csv; \"$0\" -q \"$1\" t.csv -o l.csv; s=$?; "
+     "cat t.csv; exit $s",
+     2, "old\n",
+     "calvenor-join: The output file l.csv is in the list of files to join. Remove it from the "
+     "list or choose another output folder.\n"},
     {"LinkToAMissingFileCreatesIt",
      "ln -s t.csv l.csv; \"$0\" -q \"$1\" -o l.csv; s=$?; readlink l.csv; cat t.csv; exit $s", 0,
      "t.csv\n" + kJoined, ""},
