@@ -47,8 +47,9 @@ QString TemporaryName(const QString& stem) {
 }
 
 const QRegularExpression& TemporaryNamePattern() {
-  static const QRegularExpression pattern(QStringLiteral("^\\..*\\.calvenor-(\\d+)-[A-Za-z0-9]{8}$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\..*\\.calvenor-(\\d+)-[A-Za-z0-9]{8}$"),
+      QRegularExpression::DotMatchesEverythingOption);
   return pattern;
 }
 
@@ -142,8 +143,8 @@ int TemporaryFile::Install(const QString& name) {
   const QByteArray target = NativePath(name);
   int error = 0;
   if (named()) {
-    if (Sys().renameat(folder_fd_, NativePath(name_).constData(), folder_fd_,
-                       target.constData()) != 0) {
+    if (Sys().renameat(folder_fd_, NativePath(name_).constData(), folder_fd_, target.constData()) !=
+        0) {
       error = errno;
     } else {
       name_.clear();
@@ -270,7 +271,8 @@ void OutputTarget::Resolve() {
     }
     folder_ = QFile::decodeName(real);
     name_ = info.fileName();
-    real_path_ = folder_ == QLatin1String("/") ? folder_ + name_ : folder_ + QLatin1Char('/') + name_;
+    real_path_ =
+        folder_ == QLatin1String("/") ? folder_ + name_ : folder_ + QLatin1Char('/') + name_;
     // /dev/fd/N, /dev/stdout and the like: a descriptor's own entry in /proc. One of this
     // process is written through a copy of the descriptor, which also reaches a socket.
     static const QRegularExpression proc_fd(QStringLiteral("^/proc/(\\d+)/(task/\\d+/)?fd$"));
@@ -363,9 +365,9 @@ FileHandle OutputTarget::Open() {
       kind_ == Kind::kNew ? QStringLiteral("Cannot create") : QStringLiteral("Cannot replace");
   RemoveLeftoverTemporaries(folder_fd_);
   struct stat old {};
-  const bool replacing =
-      kind_ == Kind::kReplace && Sys().lstat(NativePath(real_path_).constData(), &old) == 0 &&
-      S_ISREG(old.st_mode);
+  const bool replacing = kind_ == Kind::kReplace &&
+                         Sys().lstat(NativePath(real_path_).constData(), &old) == 0 &&
+                         S_ISREG(old.st_mode);
   const int error = TemporaryFile::TryCreate(folder_fd_, name_, true, path_, temporary_);
   if (error != 0) {
     // The user's file may well be writable: it is its folder that takes no new file.
@@ -388,8 +390,7 @@ FileHandle OutputTarget::Open() {
     mode_t mode = old.st_mode & 0777;
     if (fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) {
       if (Sys().fchown(fd, old.st_uid, old.st_gid) != 0 &&
-          Sys().fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 &&
-          fresh.st_gid != old.st_gid) {
+          Sys().fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && fresh.st_gid != old.st_gid) {
         mode &= ~static_cast<mode_t>(S_IRWXG);
       }
     }

@@ -26,8 +26,8 @@ class TemporaryFile {
   static TemporaryFile Create(int folder_fd, const QString& stem, bool unnamed,
                               const QString& doing, const QString& shown_path);
   // As Create, but tells a failure by its errno value (0: created).
-  static int TryCreate(int folder_fd, const QString& stem, bool unnamed,
-                       const QString& shown_path, TemporaryFile& created);
+  static int TryCreate(int folder_fd, const QString& stem, bool unnamed, const QString& shown_path,
+                       TemporaryFile& created);
 
   // The handle to write (and read) it through; the temporary keeps its own copy of the
   // descriptor, so that an unnamed file lives on after the handle is closed.
@@ -108,12 +108,12 @@ class OutputTarget {
 
   QString path_;  // as the user named it
   Kind kind_;
-  int error_ = 0;         // why a refused output is refused
-  int stream_fd_ = -1;    // the stream, not owned
-  QString real_path_;     // the file meant, links followed
-  QString folder_;        // its folder, links followed
-  QString name_;          // its name in that folder
-  int folder_fd_ = -1;    // the folder, opened once, so a rename of it during the join is harmless
+  int error_ = 0;       // why a refused output is refused
+  int stream_fd_ = -1;  // the stream, not owned
+  QString real_path_;   // the file meant, links followed
+  QString folder_;      // its folder, links followed
+  QString name_;        // its name in that folder
+  int folder_fd_ = -1;  // the folder, opened once, so a rename of it during the join is harmless
   TemporaryFile temporary_;
   bool opened_ = false;
 };

@@ -59,8 +59,8 @@ TEST_P(CliEdgeTest, GivesWhatItShould) {
   EXPECT_EQ(process.readAllStandardError(), c.err);
   EXPECT_EQ(process.exitCode(), c.status);
   // Nothing of the program's own stays behind: no hidden file but what a script made.
-  const QStringList hidden = QDir(fx_.Path()).entryList(QStringList{QStringLiteral(".*")},
-                                                        QDir::Files | QDir::Hidden);
+  const QStringList hidden =
+      QDir(fx_.Path()).entryList(QStringList{QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
   for (const QString& name : hidden) {
     const bool ours = name.contains(QStringLiteral(".calvenor-"));
     EXPECT_FALSE(ours && !name.endsWith(QStringLiteral("Live1234"))) << name.toStdString();
@@ -68,7 +68,8 @@ TEST_P(CliEdgeTest, GivesWhatItShould) {
 }
 
 const QByteArray kJoined = "x1\r\nx2\r\n";
-const QByteArray kNoFolder = "calvenor-join: Folder does not exist. Please select another folder.\n";
+const QByteArray kNoFolder =
+    "calvenor-join: Folder does not exist. Please select another folder.\n";
 
 // What each kind of output gives. Special files are written where they are; a link is followed
 // and its target replaced.
@@ -134,8 +135,9 @@ const ScriptCase kOutputKinds[] = {
     {"ProcessSubstitution",
      "\"$0\" -q \"$1\" -o >(gzip > got.gz); s=$?; wait $!; zcat got.gz; exit $s", 0, kJoined, ""},
     {"MissingFolder", "\"$0\" -q \"$1\" -o no/out.csv", 2, "", kNoFolder},
-    {"Folder", "mkdir taken; \"$0\" -q \"$1\" -o taken; s=$?; test -d taken && echo folder; exit $s",
-     1, "folder\n", "calvenor-join: Cannot create taken: Is a directory\n"},
+    {"Folder",
+     "mkdir taken; \"$0\" -q \"$1\" -o taken; s=$?; test -d taken && echo folder; exit $s", 1,
+     "folder\n", "calvenor-join: Cannot create taken: Is a directory\n"},
     {"ReadOnlyFolderWithAWritableOutput",
      "mkdir ro; printf 'old\\n' > ro/out.csv; chmod 666 ro/out.csv; chmod 555 ro; chmod 755 .; "
      "setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" -q \"$1\" -o ro/out.csv; s=$?; "
@@ -187,8 +189,8 @@ const ScriptCase kNothingRead[] = {
      "calvenor-join: Cannot open for reading typo.csv: No such file or directory\n"
      "calvenor-join: Nothing was written to keep.csv: none of the files could be read (the old "
      "keep.csv was left untouched)\n"},
-    {"NoOldOutput",
-     "\"$0\" -q -o new.csv typo.csv; s=$?; test -e new.csv && echo written; exit $s", 1, "",
+    {"NoOldOutput", "\"$0\" -q -o new.csv typo.csv; s=$?; test -e new.csv && echo written; exit $s",
+     1, "",
      "calvenor-join: Cannot open for reading typo.csv: No such file or directory\n"
      "calvenor-join: Nothing was written to new.csv: none of the files could be read\n"},
 };
@@ -199,11 +201,10 @@ const ScriptCase kClosedDescriptors[] = {
     {"StandardInputClosed",
      "\"$0\" -o o.csv - \"$1\" <&-; s=$?; test -e o.csv && echo written; exit $s", 2, "",
      "calvenor-join: Cannot read -: standard input is closed\n"},
-    {"StandardOutputClosed",
-     "\"$0\" -q -o - \"$1\" >&-; s=$?; ls -A | grep -v csv; exit $s", 2, "",
+    {"StandardOutputClosed", "\"$0\" -q -o - \"$1\" >&-; s=$?; ls -A | grep -v csv; exit $s", 2, "",
      "calvenor-join: Cannot write to -: standard output is closed\n"},
-    {"AllClosedButNoneUsed",
-     "\"$0\" -o o.csv \"$1\" <&- >&- 2>&-; s=$?; cat o.csv; exit $s", 0, kJoined, ""},
+    {"AllClosedButNoneUsed", "\"$0\" -o o.csv \"$1\" <&- >&- 2>&-; s=$?; cat o.csv; exit $s", 0,
+     kJoined, ""},
 };
 INSTANTIATE_TEST_SUITE_P(ClosedDescriptors, CliEdgeTest, ::testing::ValuesIn(kClosedDescriptors),
                          CaseName);
@@ -217,8 +218,7 @@ const ScriptCase kNamedPipeInputs[] = {
     {"LateWriterSideBySide",
      "mkfifo p; (sleep 0.5; printf 'late\\n' > p) & \"$0\" -q -H --comma -o - \"$1\" p", 0,
      "x1,late\r\nx2\r\n", ""},
-    {"WriterThatWritesNothing",
-     "mkfifo p; (sleep 0.3; : > p) & \"$0\" -q -o - \"$1\" p \"$2\"", 0,
+    {"WriterThatWritesNothing", "mkfifo p; (sleep 0.3; : > p) & \"$0\" -q -o - \"$1\" p \"$2\"", 0,
      kJoined + "y1\r\ny2\r\ny3\r\n", ""},
     {"CtrlCWhileWaitingForAWriter",
      "mkfifo p; printf 'old\\n' > o.csv; \"$0\" -q -o o.csv \"$1\" p & pid=$!; sleep 0.5; "

@@ -118,8 +118,8 @@ TEST_P(GroupedPadTest, EqualsTheOnePassJoin) {
 }
 
 const GroupedRow kGroupedRows[] = {
-    {"SevenFilesAtFourteen", 7, 14},   {"SevenFilesAtTwenty", 7, 20},
-    {"SixtyFilesAtForty", 60, 40},     {"FiveThousandFilesAt1024", 5000, 1024},
+    {"SevenFilesAtFourteen", 7, 14},       {"SevenFilesAtTwenty", 7, 20},
+    {"SixtyFilesAtForty", 60, 40},         {"FiveThousandFilesAt1024", 5000, 1024},
     {"FiveThousandFilesAt200", 5000, 200}, {"FiveThousandFilesAt64", 5000, 64},
 };
 INSTANTIATE_TEST_SUITE_P(Limits, GroupedPadTest, ::testing::ValuesIn(kGroupedRows), GroupedName);
@@ -236,8 +236,8 @@ TEST_F(JoinEdgeTest, WaitsForAPipesOtherEndCanBeCancelled) {
     SCOPED_TRACE(pipe_is_output ? "output" : "input");
     host_ = testing::FakeJoinHost();
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    const QString pipe = fixture_.Path(pipe_is_output ? QStringLiteral("out/joined.csv")
-                                                      : QStringLiteral("in/p"));
+    const QString pipe =
+        fixture_.Path(pipe_is_output ? QStringLiteral("out/joined.csv") : QStringLiteral("in/p"));
     fixture_.MakeFolder(QStringLiteral("in"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     host_.entries = {fixture_.Write(QStringLiteral("in/a.csv"), "a\n")};
@@ -275,9 +275,9 @@ TEST_F(JoinEdgeTest, OutputFolderRenamedDuringTheJoin) {
     result_ = command_.StartJoining(host_, host_);
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(Fixture::Read(moved + QStringLiteral("/joined.csv")),
-              direction == JoinDirection::kVertical ? QByteArray("a\r\nb\r\n")
-                                                    : QByteArray("a,b\r\n"));
+    EXPECT_EQ(
+        Fixture::Read(moved + QStringLiteral("/joined.csv")),
+        direction == JoinDirection::kVertical ? QByteArray("a\r\nb\r\n") : QByteArray("a,b\r\n"));
     EXPECT_EQ(QDir(moved).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("joined.csv")});
     QDir(moved).removeRecursively();
