@@ -45,7 +45,19 @@ class CliEdgeTest : public ::testing::TestWithParam<ScriptCase> {
   QString a_, b_;
 };
 
+// True when this process may make a mount namespace of its own (it runs as root).
+bool PrivateDevAvailable() {
+  static const bool available = [] {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+  }();
+  return available;
+}
+
 TEST_P(CliEdgeTest, GivesWhatItShould) {
+  if (!PrivateDevAvailable()) GTEST_SKIP() << "no private mount namespace here";
   const ScriptCase& c = GetParam();
   QProcess process;
   process.setWorkingDirectory(fx_.Path());
