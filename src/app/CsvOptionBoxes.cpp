@@ -1,5 +1,7 @@
 #include "app/CsvOptionBoxes.h"
 
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/SettingsStore.h"
@@ -8,61 +10,85 @@ namespace calvenor {
 
 namespace {
 
-// Where the boxes stand, in pixels of their frame: a column to the right of the frame's own
-// option buttons, one box on each of their rows.
-constexpr int kDirectionColumn = 340;
-constexpr int kSeparatorColumn = 268;
-constexpr int kRows[] = {20, 43, 67};
-constexpr int kBoxHeight = 17;
+constexpr CsvOptionBoxes::Box kBoxes[] = {
+    {&CsvOptions::records, "Records", "Quoted line breaks",
+     "Both directions: a line break inside a double-quoted field stays in its field instead of "
+     "starting a new row.",
+     OptionScope::kBoth},
+    {&CsvOptions::bom, "Bom", "UTF-8 mark",
+     "Both directions: start a UTF-8 output with a byte-order mark, so that spreadsheets read "
+     "accented letters correctly.",
+     OptionScope::kBoth},
+    {&CsvOptions::header_once, "HeaderOnce", "Header once",
+     "Vertical joins only: leave out the first line (the header) of every file after the first. "
+     "A header that differs is named when the join ends.",
+     OptionScope::kVertical},
+    {&CsvOptions::source_column, "SourceColumn", "Source column",
+     "Vertical joins only: start every line with the name of the file it came from.",
+     OptionScope::kVertical},
+    {&CsvOptions::pad, "Pad", "Pad short files",
+     "Horizontal joins only: a file that has run out of lines still fills its columns with empty "
+     "fields, so the columns after it stay in place.",
+     OptionScope::kHorizontal},
+};
+
+constexpr CsvOptionBoxes::Scope kScopes[] = {
+    {OptionScope::kBoth, "CsvScopeBoth", "Both Directions",
+     "CSV options for vertical and horizontal joins."},
+    {OptionScope::kVertical, "CsvScopeVertical", "Vertical Only",
+     "CSV options for vertical joins; a horizontal join leaves them aside."},
+    {OptionScope::kHorizontal, "CsvScopeHorizontal", "Horizontal Only",
+     "CSV options for horizontal joins; a vertical join leaves them aside."},
+};
+
+// Room between the column and the bottom of the page.
+constexpr int kBottomMargin = 8;
 
 }  // namespace
 
-const std::array<CsvOptionBoxes::Box, 5>& CsvOptionBoxes::Boxes() {
-  static const std::array<Box, 5> boxes = {{
-      {&CsvOptions::header_once, "HeaderOnce", "Header once",
-       "Vertical joins: leave out the first line (the header) of every file after the first. "
-       "A header that differs is named when the join ends.",
-       true, JoinDirection::kVertical},
-      {&CsvOptions::source_column, "SourceColumn", "Source column",
-       "Vertical joins: start every line with the name of the file it came from.", true,
-       JoinDirection::kVertical},
-      {&CsvOptions::pad, "Pad", "Pad short files",
-       "Horizontal joins: a file that has run out of lines still fills its columns with empty "
-       "fields, so the columns after it stay in place.",
-       false, JoinDirection::kHorizontal},
-      {&CsvOptions::records, "Records", "Quoted line breaks",
-       "Both directions: a line break inside a double-quoted field stays in its field instead "
-       "of starting a new row.",
-       false, JoinDirection::kNone},
-      {&CsvOptions::bom, "Bom", "UTF-8 mark",
-       "Both directions: start a UTF-8 output with a byte-order mark, so that spreadsheets read "
-       "accented letters correctly.",
-       false, JoinDirection::kNone},
-  }};
-  return boxes;
-}
+std::span<const CsvOptionBoxes::Box> CsvOptionBoxes::Boxes() { return kBoxes; }
 
-void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
-                            QWidget* last_in_tab_order, Settings& settings,
-                            std::function<void()> changed) {
+std::span<const CsvOptionBoxes::Scope> CsvOptionBoxes::Scopes() { return kScopes; }
+
+QWidget* CsvOptionBoxes::Create(QWidget& page, int left, int top, int min_width,
+                                QWidget* last_in_tab_order, Settings& settings,
+                                std::function<void()> changed) {
   settings_ = &settings;
-  int direction_row = 0, separator_row = 0;
+  auto* column = new QWidget(&page);
+  column->setObjectName(QStringLiteral("CsvOptionColumn"));
+  auto* column_layout = new QVBoxLayout(column);
+  column_layout->setContentsMargins(0, 0, 0, 0);
+  std::vector<QVBoxLayout*> scope_layouts;
+  for (const Scope& scope : Scopes()) {
+    auto* frame = new QGroupBox(QString::fromLatin1(scope.title), column);
+    frame->setObjectName(QString::fromLatin1(scope.name));
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setAccessibleName(frame->title());
+    frame->setAccessibleDescription(QString::fromLatin1(scope.description));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setSpacing(4);
+    column_layout->addWidget(frame);
+    scope_layouts.push_back(layout);
+  }
+  column_layout->addStretch(1);
+
   QWidget* previous = last_in_tab_order;
+  boxes_.clear();
   for (std::size_t i = 0; i < Boxes().size(); ++i) {
     const Box& option = Boxes()[i];
-    QWidget& frame = option.in_direction_frame ? direction_frame : separator_frame;
-    int& row = option.in_direction_frame ? direction_row : separator_row;
-    const int left = option.in_direction_frame ? kDirectionColumn : kSeparatorColumn;
-    auto* box = new QCheckBox(QString::fromLatin1(option.caption), &frame);
+    std::size_t scope_index = 0;
+    while (Scopes()[scope_index].scope != option.scope) ++scope_index;
+    QWidget* frame = scope_layouts[scope_index]->parentWidget();
+    auto* box = new QCheckBox(QString::fromLatin1(option.caption), frame);
     box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(option.key));
     box->setToolTip(QString::fromLatin1(option.tooltip));
     // A screen reader announces the box by its caption and reads the tooltip as its description.
     box->setAccessibleName(box->text());
     box->setAccessibleDescription(box->toolTip());
-    box->setGeometry(left, kRows[row++], frame.width() - left - 8, kBoxHeight);
+    scope_layouts[scope_index]->addWidget(box);
     if (previous != nullptr) QWidget::setTabOrder(previous, box);
     previous = box;
-    boxes_[i] = box;
+    boxes_.emplace_back(box);
     QObject::connect(box, &QCheckBox::toggled, box, [this, i, changed](bool checked) {
       try {
         settings_->Write(QString::fromLatin1(Boxes()[i].key), BooleanText(checked));
@@ -72,6 +98,9 @@ void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
       if (changed) changed();
     });
   }
+  const int width = std::max(min_width, column->sizeHint().width());
+  column->setGeometry(left, top, width, page.height() - top - kBottomMargin);
+  return column;
 }
 
 void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
@@ -80,13 +109,6 @@ void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
       boxes_[i]->setChecked(
           ReadBooleanSetting(*settings_, QString::fromLatin1(Boxes()[i].key), false));
     });
-  }
-}
-
-void CsvOptionBoxes::ApplyDirection(JoinDirection direction) {
-  for (std::size_t i = 0; i < Boxes().size(); ++i) {
-    const JoinDirection only_for = Boxes()[i].only_for;
-    if (boxes_[i]) boxes_[i]->setEnabled(only_for == JoinDirection::kNone || only_for == direction);
   }
 }
 

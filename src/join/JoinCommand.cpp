@@ -56,6 +56,8 @@ QString NothingWrittenMessage(const OutputTarget& target) {
 
 }  // namespace
 
+void JoinSink::ShowDone(const JoinSummary&) { ShowMessage(QString::fromLatin1(kDoneMessage)); }
+
 QString OutputListedMessage(const QString& output_path) {
   return QStringLiteral("The output file ") + output_path +
          QStringLiteral(
@@ -89,6 +91,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     return refuse(QString::fromLatin1(kStandardInputTwiceMessage));
   }
   const OutputChoice choice = source.Output();
+  JoinSummary summary;
   std::optional<OutputTarget> target;
   if (choice.stream_fd >= 0) {
     target.emplace(OutputTarget::Stream(choice.stream_fd, choice.stream_name));
@@ -115,6 +118,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
         (real_path != output_path && !EntryThatIsOutput(source, real_path).isEmpty())) {
       return refuse(OutputListedMessage(output_path));
     }
+    summary.output_path = output_path;
   }
 
   bool output_ok = true;
@@ -136,7 +140,11 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
           // Checkpoints 128 and 136 around steps 130 to 134.
           const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
+          const int failures_before = append.failures();
           append.JoinFilesFSO(path, i);
+          if (append.failures() > failures_before && !append.output_failed()) {
+            summary.unread_inputs.append(path);
+          }
         }
         output_ok = append.Finish();
         append_failures = append.failures();
@@ -152,6 +160,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     } else if (direction == JoinDirection::kHorizontal) {
       HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, csv, &notes);
       output_ok = join.Run();
+      summary.unread_inputs = join.unread_inputs();
       files_read = join.files_read();
     }
     // When no file could be read there is nothing to put in place: the old output stays.
@@ -177,7 +186,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (result.outcome != JoinOutcome::kCancelled && result.outcome != JoinOutcome::kOutputClosed) {
     if (!notes.empty()) sink.ShowNotes(notes);
     if (output_ok) {
-      procedure.Step(216, [&] { sink.ShowMessage(QString::fromLatin1(kDoneMessage)); });
+      procedure.Step(216, [&] { sink.ShowDone(summary); });
       result.outcome = JoinOutcome::kDone;
     } else {
       result.outcome = JoinOutcome::kStopped;

@@ -187,8 +187,13 @@ const ShortcutCase kShortcutCases[] = {
     {"CtrlUpMovesUp", Qt::CTRL | Qt::Key_Up, "ListView1", "", {"B", "A", "C", "D"}},
     {"CtrlDownMovesDown", Qt::CTRL | Qt::Key_Down, "ListView1", "", {"A", "C", "B", "D"}},
     {"CtrlDownFromAButton", Qt::CTRL | Qt::Key_Down, "PushButton3", "", {"A", "C", "B", "D"}},
-    {"CtrlShiftDeleteClears", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "ListView1", "", {}},
-    {"CtrlShiftDeleteFromTextBox", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "Text1", "", {}},
+    // Delete removes the current entry whatever the shift state; no key clears the list.
+    {"CtrlShiftDeleteRemovesOne", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "ListView1", "",
+     {"A", "C", "D"}},
+    {"CtrlShiftDeleteInATextBoxStaysThere", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "Text1", "",
+     kAbcd},
+    {"CtrlZTakesBackTheLastAdd", Qt::CTRL | Qt::Key_Z, "ListView1", "", {"A", "B", "C"}},
+    {"CtrlZInATextBoxIsTheBoxsOwn", Qt::CTRL | Qt::Key_Z, "Text1", "", kAbcd},
     {"DeleteInTheListRemoves", Qt::Key_Delete, "ListView1", "", {"A", "C", "D"}},
     {"DeleteInATextBoxStaysThere", Qt::Key_Delete, "Text1", "", kAbcd},
 };
@@ -235,7 +240,8 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
     EXPECT_FALSE(widget->accessibleName().isEmpty());
     EXPECT_FALSE(widget->accessibleDescription().isEmpty());
   }
-  EXPECT_EQ(controls, 26);  // the design's 21 and the five CSV option boxes
+  // The design's 21, the five CSV option boxes and the three frames of their scopes.
+  EXPECT_EQ(controls, 29);
   struct Named {
     const char* control;
     const char* name;
