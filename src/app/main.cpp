@@ -3,9 +3,11 @@
 
 #include "app/Application.h"
 #include "app/WindowArguments.h"
+#include "base/StandardDescriptors.h"
 #include "join/HorizontalJoin.h"
 
 int main(int argc, char* argv[]) {
+  calvenor::ReopenClosedStandardDescriptors();
   // --help, --version and wrong arguments are answered before Qt starts, so they work without a
   // display: starting the window system first would end the program with Qt's own message.
   QStringList arguments;

@@ -18,7 +18,12 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
-constexpr int kWaitCheckMs = 100;
+// A stream's read-ahead is kept in pieces of these sizes.
+constexpr std::size_t kHeldPieceMin = std::size_t{64} << 10;
+constexpr std::size_t kHeldPieceSize = std::size_t{1} << 20;
+// A wait for a slow stream passes its check this often, so that a cancel is honoured within a
+// tenth of a second.
+constexpr int kWaitCheckMs = 50;
 
 thread_local StreamWaitCheck* current_wait_check = nullptr;
 thread_local const std::function<void()>* current_check = nullptr;
@@ -41,6 +46,10 @@ StreamWaitCheck::StreamWaitCheck(std::function<void()> check)
 StreamWaitCheck::~StreamWaitCheck() {
   current_wait_check = previous_;
   current_check = previous_ != nullptr ? &previous_->check_ : nullptr;
+}
+
+void PassStreamWaitCheck() {
+  if (current_check != nullptr) (*current_check)();
 }
 
 QString ErrnoText(int error) {
@@ -83,6 +92,8 @@ FileHandle FileHandle::Open(const QString& path, Mode /*mode*/) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     } else {
       handle.nonblocking_ = true;
+      struct stat info {};
+      handle.await_writer_ = Sys().fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
     }
   }
   return handle;
@@ -100,6 +111,36 @@ FileHandle FileHandle::CreateNew(const QString& path, const QString& shown_path)
   if (fd < 0) FileHandle(-1, shown_path, true).Fail("Cannot create", error);
   FileHandle handle(fd, shown_path, true);
   handle.TakeStatus("Cannot create");
+  return handle;
+}
+
+FileHandle FileHandle::OpenInPlace(const QString& path, const QString& shown_path) {
+  const QByteArray native = NativePath(path);
+  int fd;
+  for (;;) {
+    // Without O_NONBLOCK a named pipe with no reader would hold the open beyond any cancel; with
+    // it, the open fails with ENXIO until a reader comes.
+    fd = Sys().open(native.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) break;
+    const int error = errno;
+    struct stat info {};
+    if (error == ENXIO && ::stat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      ::poll(nullptr, 0, kWaitCheckMs);
+      PassStreamWaitCheck();
+      continue;
+    }
+    if (error != EINTR) FileHandle(-1, shown_path, true).Fail("Cannot write to", error);
+  }
+  // Writes block as usual once the file is open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FileHandle handle(fd, shown_path, true);
+  handle.TakeStatus("Cannot write to");
+  return handle;
+}
+
+FileHandle FileHandle::Take(int fd, const QString& shown_path, bool output) {
+  FileHandle handle(fd, shown_path, output);
+  handle.TakeStatus(output ? "Cannot create" : "Cannot open for reading");
   return handle;
 }
 
@@ -122,12 +163,16 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     output_ = other.output_;
     seekable_ = other.seekable_;
     nonblocking_ = other.nonblocking_;
+    await_writer_ = other.await_writer_;
     size_at_open_ = other.size_at_open_;
     device_ = other.device_;
     inode_ = other.inode_;
     kernel_copy_ = other.kernel_copy_.load();
     position_ = other.position_;
     held_ = std::move(other.held_);
+    held_at_ = other.held_at_;
+    held_size_ = other.held_size_;
+    other.held_size_ = 0;
     copy_buffer_ = std::move(other.copy_buffer_);
     failure_note_ = std::move(other.failure_note_);
     other.fd_ = -1;
@@ -149,21 +194,32 @@ void FileHandle::Fail(const char* doing, int error) const {
 }
 
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {
-  if (!held_.empty()) {
-    const std::size_t count = std::min(size, held_.size());
-    std::memcpy(buffer, held_.data(), count);
-    held_.erase(0, count);
+  if (held_size_ > 0) {
+    const std::string& piece = held_.front();
+    const std::size_t count = std::min(size, piece.size() - held_at_);
+    std::memcpy(buffer, piece.data() + held_at_, count);
+    held_at_ += count;
+    held_size_ -= count;
+    if (held_at_ == piece.size()) {
+      held_.pop_front();
+      held_at_ = 0;
+    }
     position_ += static_cast<std::int64_t>(count);
     return count;
   }
-  // A blocking stream (standard input) is read once poll says it will not block.
-  if (!seekable_ && !nonblocking_) AwaitInput();
+  const std::size_t got = ReadFromFile(buffer, size);
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+std::size_t FileHandle::ReadFromFile(char* buffer, std::size_t size) {
+  // A blocking stream (standard input) is read once poll says it will not block; a named pipe
+  // that has had no writer yet is waited on, as its reads would say "end" until one comes.
+  if ((!seekable_ && !nonblocking_) || await_writer_) AwaitInput();
+  await_writer_ = false;
   for (;;) {
     const ssize_t got = Sys().read(fd_, buffer, size);
-    if (got >= 0) {
-      position_ += got;
-      return static_cast<std::size_t>(got);
-    }
+    if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       AwaitInput();
     } else if (errno != EINTR) {
@@ -177,7 +233,7 @@ void FileHandle::AwaitInput() const {
     struct pollfd wait {fd_, POLLIN, 0};
     const int ready = ::poll(&wait, 1, kWaitCheckMs);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
-    if (current_check != nullptr) (*current_check)();
+    PassStreamWaitCheck();
   }
 }
 
@@ -190,17 +246,51 @@ std::size_t FileHandle::ReadAt(char* buffer, std::size_t size, std::int64_t offs
 }
 
 std::size_t FileHandle::PeekStart(char* buffer, std::size_t size) {
+  return PeekAt(buffer, size, seekable_ ? 0 : position_);
+}
+
+std::size_t FileHandle::PeekAt(char* buffer, std::size_t size, std::int64_t offset) {
   std::size_t got = 0;
-  while (got < size) {
-    const std::size_t part = seekable_
-                                 ? ReadAt(buffer + got, size - got, static_cast<std::int64_t>(got))
-                                 : Read(buffer + got, size - got);
-    if (part == 0) break;
-    got += part;
+  if (seekable_) {
+    while (got < size) {
+      const std::size_t part =
+          ReadAt(buffer + got, size - got, offset + static_cast<std::int64_t>(got));
+      if (part == 0) break;
+      got += part;
+    }
+    return got;
   }
-  if (!seekable_) {
-    held_.insert(0, buffer, got);
-    position_ -= static_cast<std::int64_t>(got);
+  // The held bytes start at the position; what lies beyond them is read once and kept.
+  const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(offset - position_, 0));
+  while (held_size_ < skip + size) {
+    // Reads go into the room left in the last piece; a new piece is made only when it is full.
+    const std::size_t missing = skip + size - held_size_;
+    if (held_.empty() || held_.back().size() == held_.back().capacity()) {
+      held_.emplace_back();
+      held_.back().reserve(std::clamp(missing, kHeldPieceMin, kHeldPieceSize));
+    }
+    std::string& last = held_.back();
+    const std::size_t before = last.size();
+    last.resize(before + std::min(missing, last.capacity() - before));
+    const std::size_t part = ReadFromFile(last.data() + before, last.size() - before);
+    last.resize(before + part);
+    held_size_ += part;
+    if (part == 0) {
+      if (last.empty()) held_.pop_back();
+      break;
+    }
+  }
+  // Finds the piece that holds byte `skip` of the held bytes, then copies from there on.
+  std::size_t at = held_at_ + skip;
+  auto piece = held_.begin();
+  while (piece != held_.end() && at >= piece->size()) {
+    at -= piece->size();
+    ++piece;
+  }
+  for (; piece != held_.end() && got < size; ++piece, at = 0) {
+    const std::size_t count = std::min(size - got, piece->size() - at);
+    std::memcpy(buffer + got, piece->data() + at, count);
+    got += count;
   }
   return got;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ class FileHandle {
   static FileHandle CreateNew(const QString& path, const QString& shown_path);
   // Writes to a copy of an open descriptor (standard output); `name` is used in messages.
   static FileHandle AdoptOutput(int fd, const QString& name);
+  // Opens something that is not a regular file (a device, a named pipe) to write into it where
+  // it is, as `cat > path` would. A named pipe without a reader is waited for, passing the wait
+  // checks. Failures name `shown_path`.
+  static FileHandle OpenInPlace(const QString& path, const QString& shown_path);
+  // Takes over `fd`, freshly opened; `shown_path` is used in messages, `output` picks the kind of
+  // failure. Fails (closing `fd`) when it is a folder.
+  static FileHandle Take(int fd, const QString& shown_path, bool output);
   FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
   FileHandle(const FileHandle&) = delete;
@@ -45,7 +53,9 @@ class FileHandle {
 
   bool IsOpen() const { return fd_ >= 0; }
   int fd() const { return fd_; }
+  // The name messages give the file: what the user named, never a temporary file's own name.
   const QString& path() const { return path_; }
+  void SetPath(QString shown_path) { path_ = std::move(shown_path); }
   // A regular file: it can be read at any offset and copied in the kernel.
   bool seekable() const { return seekable_; }
   // The size when the file was opened (no system call); 0 for a stream.
@@ -58,6 +68,10 @@ class FileHandle {
   // Reads the first `size` bytes, fewer only when the file is shorter, and keeps the position
   // at the start: a stream hands them out again to the next reads.
   std::size_t PeekStart(char* buffer, std::size_t size);
+  // Reads up to `size` bytes at `offset`, fewer only at the end of the file, without moving
+  // the position. A stream keeps what it reads ahead for the next reads, so `offset` may not
+  // lie before its position, and a run of peeks at growing offsets reads every byte once.
+  std::size_t PeekAt(char* buffer, std::size_t size, std::int64_t offset);
   // Moves on to byte `offset` of the file; a stream can only skip forward.
   void SkipTo(std::int64_t offset);
   void WriteAll(std::string_view bytes);
@@ -83,12 +97,17 @@ class FileHandle {
   [[noreturn]] void Fail(const char* doing, int error) const;
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;
+  // Reads from the descriptor itself, past what is held.
+  std::size_t ReadFromFile(char* buffer, std::size_t size);
 
   int fd_ = -1;
   QString path_;
   bool output_ = false;  // failures of an output throw OutputFailure
   bool seekable_ = true;
   bool nonblocking_ = false;  // a stream of our own, read without blocking
+  // A named pipe opened by its name: until a writer comes, it reads as empty, so the first read
+  // waits for a writer (or for the end), as `cat` does.
+  bool await_writer_ = false;
   std::int64_t size_at_open_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
@@ -96,7 +115,11 @@ class FileHandle {
   // planner may ask on another thread while the writing thread learns it.
   mutable std::atomic<bool> kernel_copy_{true};
   std::int64_t position_ = 0;  // bytes of a stream handed out so far
-  std::string held_;           // bytes of a stream read ahead, handed out before new ones
+  // Bytes of a stream read ahead, handed out before new ones: pieces of at most a mebibyte, so
+  // that a long first record is held in about its own size and never copied to grow.
+  std::deque<std::string> held_;
+  std::size_t held_at_ = 0;    // the first byte of the first piece not yet handed out
+  std::size_t held_size_ = 0;  // bytes held and not yet handed out
   std::vector<char> copy_buffer_;
   QString failure_note_;
 };
@@ -115,6 +138,9 @@ class StreamWaitCheck {
   std::function<void()> check_;
   StreamWaitCheck* previous_;
 };
+
+// Runs the wait check of this thread, if any (see StreamWaitCheck); it may throw.
+void PassStreamWaitCheck();
 
 // The reason text of an errno value; safe on any thread.
 QString ErrnoText(int error);

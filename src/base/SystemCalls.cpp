@@ -1,6 +1,7 @@
 #include "base/SystemCalls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -17,8 +18,14 @@ ssize_t NativeCopyFileRange(int in, loff_t* in_offset, int out, loff_t* out_offs
   return ::copy_file_range(in, in_offset, out, out_offset, size, flags);
 }
 
-const SystemCalls kNative{NativeOpen,  ::read,   ::pread,  ::write, NativeCopyFileRange,
-                          ::fstat,     ::unlink, ::chmod,  ::rename};
+int NativeOpenAt(int folder, const char* path, int flags, mode_t mode) {
+  return ::openat(folder, path, flags, mode);
+}
+
+const SystemCalls kNative{NativeOpen, ::read,     ::pread,    ::write,   NativeCopyFileRange,
+                          ::fstat,    ::unlink,   ::chmod,    ::rename,  NativeOpenAt,
+                          ::linkat,   ::renameat, ::unlinkat, ::fchmod,  ::fchown,
+                          ::lstat,    ::readlink, ::kill};
 
 std::atomic<const SystemCalls*> current{&kNative};
 

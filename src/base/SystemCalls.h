@@ -21,6 +21,18 @@ struct SystemCalls {
   int (*unlink)(const char* path);
   int (*chmod)(const char* path, mode_t mode);
   int (*rename)(const char* from, const char* to);
+  // Calls on names relative to an open folder, so that a folder renamed meanwhile is still the
+  // one meant, and the calls that put a finished output in place with its old permissions.
+  int (*openat)(int folder, const char* path, int flags, mode_t mode);
+  int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
+  int (*renameat)(int from_folder, const char* from, int to_folder, const char* to);
+  int (*unlinkat)(int folder, const char* path, int flags);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*lstat)(const char* path, struct stat* info);
+  ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
+  // Tells whether the run that left a temporary file still runs (signal 0).
+  int (*kill)(pid_t pid, int signal);
 };
 
 // The operating system's own calls.

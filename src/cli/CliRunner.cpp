@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/FileHandle.h"
+#include "base/StandardDescriptors.h"
 #include "cli/CliHost.h"
 #include "cli/Terminal.h"
 #include "commands/AddFiles.h"
@@ -221,6 +222,19 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     return kExitCancelled;
   }
   const int walk_status = walk_host.reports() == 0 ? kExitJoined : kExitFailures;
+
+  // A standard descriptor that was closed reads or writes /dev/null now: joining from it or
+  // into it would lose the join without a word.
+  if (!o.list_only && StandardInputWasClosed() &&
+      entries.contains(QLatin1String(kStandardInputEntry))) {
+    terminal.Refuse(QStringLiteral("Cannot read -: standard input is closed"));
+    return kExitRefused;
+  }
+  if (o.output_given && o.output == kStandardInputEntry && ::fileno(out) == STDOUT_FILENO &&
+      StandardOutputWasClosed()) {
+    terminal.Refuse(QStringLiteral("Cannot write to -: standard output is closed"));
+    return kExitRefused;
+  }
 
   if (o.list_only) {
     const char end = o.null_ends ? '\0' : '\n';

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "base/StandardDescriptors.h"
 #include "cli/CliHost.h"
 #include "cli/CliRunner.h"
 #include "join/HorizontalJoin.h"
@@ -25,6 +26,7 @@ void StopOnFirstSignal(int signal_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  calvenor::ReopenClosedStandardDescriptors();
   calvenor::RaiseOpenFileLimit();
   QCoreApplication app(argc, argv);
   // A reader of standard output that goes away is seen as a failed write (EPIPE), which ends

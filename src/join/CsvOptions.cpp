@@ -1,5 +1,9 @@
 #include "join/CsvOptions.h"
 
+#include <QRegularExpression>
+
+#include "fs/Paths.h"
+
 namespace calvenor {
 
 namespace {
@@ -37,6 +41,11 @@ QString JoinNotesMessage(const JoinNotes& notes) {
                             "record ends at the end of the file:"),
              notes.unclosed_quote);
   return text;
+}
+
+QString SourceColumnName(const QString& path) {
+  static const QRegularExpression descriptor(QStringLiteral("^/(dev|proc/[^/]+)/fd/[0-9]+$"));
+  return descriptor.match(path).hasMatch() ? path : FileNameOfPath(path);
 }
 
 std::string SourceColumnCell(const QString& name) {

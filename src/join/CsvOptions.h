@@ -43,4 +43,8 @@ QString JoinNotesMessage(const JoinNotes& notes);
 // doubled) when it holds a comma, a quote or a line break.
 std::string SourceColumnCell(const QString& name);
 
+// The name the source column gives the file at `path`: its file name, or the whole path for a
+// descriptor's entry (/dev/fd/63 of a process substitution), whose bare number names nothing.
+QString SourceColumnName(const QString& path);
+
 }  // namespace calvenor

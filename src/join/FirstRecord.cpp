@@ -11,24 +11,20 @@ namespace {
 
 constexpr std::size_t kReadSize = std::size_t{64} << 10;
 
-void Keep(FirstRecord& record, const char* data, std::size_t count) {
+void Keep(FirstRecord& record, const char* data, std::size_t count,
+          FieldLayoutCounter* counter) {
+  if (counter != nullptr) counter->Feed(data, count);
   record.length += static_cast<std::int64_t>(count);
   if (record.text.size() < FirstRecord::kKeep) {
     record.text.append(data, std::min(count, FirstRecord::kKeep - record.text.size()));
   }
 }
 
-// Reads from `offset` into `bytes`. A stream cannot be read at an offset: its start is peeked at
-// again, so that the copy that follows still reads it from its first byte.
+// Reads from `offset` into `bytes`. A stream keeps what is read, so that the copy that follows
+// still reads it from its first byte.
 std::size_t ReadPart(FileHandle& file, std::vector<char>& bytes, std::int64_t offset) {
   if (file.seekable()) return file.ReadAt(bytes.data(), bytes.size(), offset);
-  const auto skip = static_cast<std::size_t>(offset);
-  std::vector<char> start(skip + bytes.size());
-  const std::size_t got = file.PeekStart(start.data(), start.size());
-  if (got <= skip) return 0;
-  std::copy(start.begin() + static_cast<std::ptrdiff_t>(skip),
-            start.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin());
-  return got - skip;
+  return file.PeekAt(bytes.data(), bytes.size(), offset);
 }
 
 // Finds the end of the record in `units` from `from`: the line feed that ends it, or the size.
@@ -41,9 +37,49 @@ std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
 
 }  // namespace
 
-FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
-                            bool records) {
+void FieldLayoutCounter::Feed(const char* data, std::size_t size) {
+  static constexpr char kDelimiters[] = {',', ';', '\t', '|'};
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (state_ == State::kQuoted) {
+      if (c == '"') state_ = State::kQuoteInQuoted;
+      continue;
+    }
+    if (state_ == State::kQuoteInQuoted) {
+      if (c == '"') {  // a doubled quote inside the field
+        state_ = State::kQuoted;
+        continue;
+      }
+      state_ = State::kUnquoted;
+    } else if (c == '"' && state_ == State::kFieldStart) {
+      state_ = State::kQuoted;
+      continue;
+    }
+    state_ = State::kUnquoted;
+    for (std::size_t k = 0; k < 4; ++k) {
+      if (c == kDelimiters[k]) {
+        ++counts_[k];
+        state_ = State::kFieldStart;
+      }
+    }
+  }
+}
+
+FieldLayout FieldLayoutCounter::Layout() const {
+  static constexpr char kDelimiters[] = {',', ';', '\t', '|'};
+  const std::int64_t* most = std::max_element(counts_, counts_ + 4);
+  if (*most == 0 || std::count(counts_, counts_ + 4, *most) > 1) {
+    return FieldLayout{',', static_cast<int>(counts_[0] + 1)};
+  }
+  const auto k = static_cast<std::size_t>(most - counts_);
+  return FieldLayout{kDelimiters[k], static_cast<int>(counts_[k] + 1)};
+}
+
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
+                            bool layout) {
   FirstRecord record;
+  FieldLayoutCounter counter_storage;
+  FieldLayoutCounter* counter = layout ? &counter_storage : nullptr;
   RecordScanner scanner;
   std::vector<char> bytes(kReadSize);
   std::int64_t offset = sniffed.mark_size;
@@ -63,11 +99,11 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
       at = FindRecordEnd(bytes.data(), got, records, scanner);
       ended = at < got;
       offset += static_cast<std::int64_t>(ended ? at + 1 : got);
-      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1);
+      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1, counter);
       std::size_t count = at;
       held_cr = !ended && count > 0 && bytes[count - 1] == '\r';
       if ((ended || held_cr) && count > 0 && bytes[count - 1] == '\r') --count;
-      Keep(record, bytes.data(), count);
+      Keep(record, bytes.data(), count, counter);
     } else {
       units.clear();
       if (got == 0) {
@@ -79,22 +115,27 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
       at = FindRecordEnd(units.data(), units.size(), records, scanner);
       ended = at < units.size();
       std::size_t count = at;
-      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1);
+      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1, counter);
       held_cr = !ended && count > 0 && units[count - 1] == u'\r';
       if ((ended || held_cr) && count > 0 && units[count - 1] == u'\r') --count;
       encoded.clear();
       encoder.Encode(units.data(), count, encoded);
-      Keep(record, encoded.data(), encoded.size());
+      Keep(record, encoded.data(), encoded.size(), counter);
       if (got == 0) break;
     }
     // A decoded record is only compared, so reading stops once enough of it is kept.
-    if (ended || (!raw && record.length >= static_cast<std::int64_t>(FirstRecord::kKeep))) break;
+    if (ended ||
+        (!raw && !layout && record.length >= static_cast<std::int64_t>(FirstRecord::kKeep))) {
+      break;
+    }
   }
-  if (!ended && held_cr) Keep(record, "\r", 1);  // a CR at the very end of the file is text
+  // A CR at the very end of the file is text.
+  if (!ended && held_cr) Keep(record, "\r", 1, counter);
   encoded.clear();
   encoder.Flush(encoded);
-  Keep(record, encoded.data(), encoded.size());
+  Keep(record, encoded.data(), encoded.size(), counter);
   if (raw) record.end = offset;
+  if (counter != nullptr) record.layout = counter->Layout();
   return record;
 }
 

@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "join/Encoding.h"
 #include "base/FileHandle.h"
+#include "join/Encoding.h"
+#include "join/RecordScanner.h"
 
 namespace calvenor {
 
@@ -22,6 +23,8 @@ struct FirstRecord {
   std::int64_t end = -1;
   // True when the file holds nothing after its mark.
   bool empty_file = true;
+  // The delimiter and field count of the whole record, however long (asked for with `layout`).
+  FieldLayout layout;
 
   // Equal as far as a header comparison can tell.
   bool SameText(const FirstRecord& other) const {
@@ -30,7 +33,22 @@ struct FirstRecord {
 };
 
 // Reads the first record of `file` (its encoding as sniffed): its first line, or with `records`
-// its first record, whose quoted fields may hold line breaks.
-FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records);
+// its first record, whose quoted fields may hold line breaks. With `layout` the whole record is
+// read, to count its fields. A stream keeps what was read for its next reads, each byte read
+// once.
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
+                            bool layout = false);
+
+// Finds the field layout of a record fed to it piece by piece, by the rule of SniffFieldLayout.
+class FieldLayoutCounter {
+ public:
+  void Feed(const char* data, std::size_t size);
+  FieldLayout Layout() const;
+
+ private:
+  enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
+  State state_ = State::kFieldStart;
+  std::int64_t counts_[4] = {0, 0, 0, 0};
+};
 
 }  // namespace calvenor

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include "base/Failures.h"
 #include "base/NativePath.h"
@@ -37,30 +38,65 @@ std::size_t OpenDescriptors() {
 
 }  // namespace
 
-// Temporary files of a grouped join, removed when the join ends however it ends. Each is
-// created exclusively and written at once; the join opens it again by name to read it.
+// Temporary files of a grouped join, gone when the join ends however it ends: unnamed where the
+// file system allows, else named and removed here (or by a later run, after a kill).
 class TemporaryFiles {
  public:
-  explicit TemporaryFiles(QString folder) : folder_(std::move(folder)) {}
+  explicit TemporaryFiles(const QString& folder) : folder_(folder) {}
   TemporaryFiles(const TemporaryFiles&) = delete;
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
-    for (const QString& path : paths_) Sys().unlink(NativePath(path).constData());
+    files_.clear();
+    if (folder_fd_ >= 0) ::close(folder_fd_);
   }
 
-  // A new temporary file, open for writing; its path goes to `path`.
-  FileHandle Create(QString& path) {
-    FileHandle file =
-        CreateUniqueFile(folder_ + QStringLiteral("/.joined-"),
-                         QStringLiteral("a temporary file in ") + folder_, path);
-    paths_.push_back(path);
-    return file;
+  // A new temporary file, open for writing; `unnamed` false when it must outlive its
+  // descriptors. Failures name what the file holds, `shown`.
+  TemporaryFile& Create(bool unnamed, const QString& shown) {
+    // The folder is opened, and cleared of what killed runs left there, only when a join needs
+    // groups.
+    if (folder_fd_ < 0) {
+      folder_fd_ =
+          Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+      if (folder_fd_ >= 0) RemoveLeftoverTemporaries(folder_fd_);
+    }
+    if (folder_fd_ < 0) {
+      throw OutputFailure(QStringLiteral("Cannot create a temporary file in ") + folder_ +
+                          QStringLiteral(": ") + ErrnoText(errno));
+    }
+    files_.push_back(std::make_unique<TemporaryFile>(TemporaryFile::Create(
+        folder_fd_, QStringLiteral("joined"), unnamed,
+        QStringLiteral("Cannot create a temporary file in ") + folder_ +
+            QStringLiteral(" for"),
+        shown)));
+    return *files_.back();
   }
 
  private:
   QString folder_;
-  std::vector<QString> paths_;
+  int folder_fd_ = -1;
+  std::vector<std::unique_ptr<TemporaryFile>> files_;
 };
+
+namespace {
+
+// How many files a group of a grouped join takes so that the groups' temporary files, all kept
+// open, fit beside the members of the group being joined; 0 when no such size exists.
+std::size_t GroupSizeKeepingOpen(std::size_t inputs, std::size_t max_open) {
+  for (std::size_t size = max_open; size >= 2; --size) {
+    const std::size_t groups = (inputs + size - 1) / size;
+    // Each group's file holds a descriptor, and the one being written a second.
+    if (size + groups + 1 <= max_open) return size;
+  }
+  return 0;
+}
+
+// What messages call a group's rows: its first and its last file.
+QString GroupName(const QString& first, const QString& last) {
+  return first == last ? first : first + QStringLiteral(" to ") + last;
+}
+
+}  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
                                TextFiles& text_files, OutputTarget& target,
@@ -125,10 +161,10 @@ bool HorizontalJoin::Run() {
     const bool open_ok = procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
+      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false, path,
+                  path, nullptr};
       if (options_.pad) {
-        input.layout =
-            SniffFieldLayout(ReadFirstRecord(opened.file, opened.sniffed, options_.records).text);
+        input.layout = ReadFirstRecord(opened.file, opened.sniffed, options_.records, true).layout;
       }
       // A stream cannot be opened again, so it stays open whatever the count.
       if (inputs.size() < max_open || !opened.file.seekable()) {
@@ -139,6 +175,7 @@ bool HorizontalJoin::Run() {
     if (!open_ok) NoteUnread(path);
   }
 
+  files_read_ = static_cast<int>(inputs.size());
   form_ = OutputFormOf(text_files_.OutputClass());
   line_end_ = EncodeText(QStringLiteral("\r\n"), form_);
   std::memcpy(line_end_block_, line_end_.data(),
@@ -163,9 +200,10 @@ bool HorizontalJoin::Run() {
 
   OutputWriter output(tuning_.flush_size);
   try {
-    TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath()
-                                                   : QFileInfo(target_.path()).absolutePath());
-    // Join groups into temporary files until the rest can be open at once.
+    TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath() : target_.folder());
+    // Join groups into temporary files until the rest can be open at once. Where the groups'
+    // files fit beside the largest group, they stay open (and unnamed); else they are closed
+    // between the rounds and reopened by name.
     while (inputs.size() > max_open) {
       if (!JoinGroups(inputs, max_open, temporaries)) return false;
     }
@@ -176,6 +214,13 @@ bool HorizontalJoin::Run() {
     output.CloseQuietly();
     throw;
   }
+}
+
+void HorizontalJoin::OpenInput(Input& input) {
+  if (input.file.IsOpen()) return;
+  input.file = input.temporary != nullptr
+                   ? input.temporary->OpenForReading(GroupName(input.first_name, input.last_name))
+                   : FileHandle::Open(input.path, FileHandle::Mode::kRead);
 }
 
 // Room kept beyond what a cell may hold: the separator's and line end's blocks and the tail of
@@ -241,7 +286,7 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   m.readers.reserve(inputs.size());
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
-      if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
+      OpenInput(input);
       m.readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
                              form_,
                              LineReader::Options{true, buffer_size,
@@ -335,28 +380,46 @@ char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_ce
 
 bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open,
                                 TemporaryFiles& temporaries) {
+  // Where the groups' files fit beside the largest group, they stay open (and unnamed); else
+  // they are closed between the rounds and reopened by name.
+  std::size_t group_size = GroupSizeKeepingOpen(inputs.size(), max_open);
+  const bool keep_open = group_size > 0;
+  if (!keep_open) group_size = max_open;
+  // Files left open from the first reading beyond the first group would crowd out the groups'
+  // files; they are opened again when their group comes (a stream stays open).
+  for (std::size_t k = group_size; k < inputs.size(); ++k) {
+    if (inputs[k].file.IsOpen() && inputs[k].file.seekable()) inputs[k].file = FileHandle();
+  }
   std::vector<Input> next;
-  for (std::size_t first = 0; first < inputs.size(); first += max_open) {
+  for (std::size_t first = 0; first < inputs.size(); first += group_size) {
     procedure_.Checkpoint();
-    const std::size_t last = std::min(inputs.size(), first + max_open);
+    const std::size_t last = std::min(inputs.size(), first + group_size);
+    // A group that has ended pads with its members' cells joined as its rows join them; built
+    // before the members are handed to the merge.
+    std::string pad;
+    for (std::size_t k = first; k < last; ++k) {
+      if (k > first) pad += separator_;
+      pad += inputs[k].pad;
+    }
+    Input joined{QString(), SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(), FieldLayout(),
+                 std::move(pad), true, inputs[first].first_name, inputs[last - 1].last_name,
+                 nullptr};
+    const QString shown = GroupName(joined.first_name, joined.last_name);
     std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
                              std::make_move_iterator(inputs.begin() + last));
-    QString temporary;
     OutputWriter partial(tuning_.flush_size);
-    if (!procedure_.Step(198, [&] { partial.Open(temporaries.Create(temporary)); })) {
+    TemporaryFile* temporary = nullptr;
+    if (!procedure_.Step(198, [&] {
+          temporary = &temporaries.Create(keep_open, shown);
+          partial.Open(std::move(temporary->file()));
+        })) {
       return false;
     }
     const std::int64_t rows = Merge(group, partial, nullptr);
     if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
-    // A group that has ended pads with its members' cells joined as its rows join them.
-    std::string pad;
-    for (std::size_t k = first; k < last; ++k) {
-      if (k > first) pad += separator_;
-      pad += group[k - first].pad;
-    }
     if (rows > 0) {
-      next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
-                           FieldLayout(), pad, true});
+      joined.temporary = temporary;
+      next.push_back(std::move(joined));
     }
   }
   inputs = std::move(next);

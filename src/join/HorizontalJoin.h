@@ -36,6 +36,9 @@ class HorizontalJoin {
   // when the output could not be written (reported).
   bool Run();
 
+  // Files that could be opened and read from.
+  int files_read() const { return files_read_; }
+
   // How many inputs may be open at once; tests lower it to exercise the grouped join.
   static std::size_t MaxOpenInputs();
 
@@ -52,6 +55,9 @@ class HorizontalJoin {
     FieldLayout layout;  // of its first record, for padding
     std::string pad;     // the cell it gives a row it does not reach, with padding
     bool framed = false;  // a temporary file of a grouped join
+    // What messages call it: the file itself, or the first and last file of a group.
+    QString first_name, last_name;
+    TemporaryFile* temporary = nullptr;  // a group's file, owned by the join
   };
 
   // What one Merge works with; defined beside it.
@@ -60,6 +66,10 @@ class HorizontalJoin {
   // Joins `inputs` by groups of `max_open` into temporary files, which become the inputs; false
   // when a temporary file could not be written (reported).
   bool JoinGroups(std::vector<Input>& inputs, std::size_t max_open, TemporaryFiles& temporaries);
+
+  // Opens an input that was closed to save descriptors: a file again by its name, a group's
+  // temporary file from its start.
+  static void OpenInput(Input& input);
 
   // Joins `inputs` into `output` and returns the rows written, or -1 when the output failed
   // (reported). The result (`target` given) gets captions and CR LF rows; a temporary file
@@ -112,6 +122,7 @@ class HorizontalJoin {
   std::string line_end_;
   char line_end_block_[16] = {};
   Pacer pacer_;
+  int files_read_ = 0;
 };
 
 // Raises the process's soft limit of open files to its hard limit, so that a wide join rarely

@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <optional>
 
+#include "base/Failures.h"
 #include "base/Procedure.h"
 #include "fs/Paths.h"
 #include "join/OutputTarget.h"
@@ -48,6 +49,12 @@ int StandardInputEntries(JoinSource& source) {
   return count;
 }
 
+// The report of a run that read no file at all.
+QString NothingWrittenMessage(const OutputTarget& target) {
+  return QStringLiteral("Nothing was written to ") + target.path() +
+         QStringLiteral(": none of the files could be read") + target.KeptNote();
+}
+
 }  // namespace
 
 void JoinSink::ShowDone(const JoinSummary&) { ShowMessage(QString::fromLatin1(kDoneMessage)); }
@@ -82,16 +89,20 @@ std::optional<OutputTarget> JoinCommand::ChooseTarget(JoinSource& source, Proced
     }
   }
   // The output itself may not be listed: joining it into itself would lose an input.
-  if (!EntryThatIsOutput(source, output_path).isEmpty()) {
+  // A link as the output is followed, so the file it leads to may not be listed either.
+  OutputTarget target = OutputTarget::File(output_path);
+  const QString real_path = target.real_path();
+  if (!EntryThatIsOutput(source, output_path).isEmpty() ||
+      (real_path != output_path && !EntryThatIsOutput(source, real_path).isEmpty())) {
     refusal = OutputListedMessage(output_path);
     return std::nullopt;
   }
-  return OutputTarget::File(output_path);
+  return target;
 }
 
 bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
                                    OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
-                                   int& append_failures) {
+                                   int& append_failures, int& files_read) {
   VerticalAppend append(sink, target, tuning_, source.Csv(), &notes);
   // However the append ends, its own procedure's failures count with the command's.
   const auto count_failures = qScopeGuard([&] { append_failures = append.failures(); });
@@ -106,7 +117,9 @@ bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure
         summary.unread_inputs.append(path);
       }
     }
-    return append.Finish();
+    const bool finished = append.Finish();
+    files_read = append.files_read();
+    return finished;
   } catch (const Cancelled&) {
     append.Abandon();
     throw;
@@ -145,6 +158,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (!target->is_stream()) summary.output_path = target->path();
 
   bool output_ok = true;
+  int files_read = -1;  // -1: no join ran
   JoinNotes notes;
   // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
   const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
@@ -155,17 +169,25 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     switch (source.Direction()) {  // 120 and 142
       case JoinDirection::kVertical:
         output_ok = AppendVertically(source, sink, procedure, *target, notes, summary,
-                                     append_failures);
+                                     append_failures, files_read);
         break;
       case JoinDirection::kHorizontal: {
         HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, source.Csv(),
                             &notes);
         output_ok = join.Run();
         summary.unread_inputs = join.unread_inputs();
+        files_read = join.files_read();
         break;
       }
       case JoinDirection::kNone:
         break;  // neither option chosen: nothing is joined
+    }
+    // When no file could be read there is nothing to put in place: the old output stays.
+    if (output_ok && files_read == 0) {
+      // A named pipe's reader still gets its end.
+      if (target->is_stream()) procedure.Step(118, [&] { target->Commit(); });
+      procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(*target)); });
+      output_ok = false;
     }
     // Step 118: the finished output takes the place of the old one, whole.
     if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });

@@ -52,10 +52,10 @@ class JoinCommand {
                                            QString& refusal);
   // Appends the listed files one after another; false when the output failed (reported). The
   // append's own failures are counted into `append_failures` however it ends.
-  // Inputs that failed go to `summary`.
+  // Inputs that failed go to `summary`; `files_read` is how many files could be read.
   bool AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
                         OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
-                        int& append_failures);
+                        int& append_failures, int& files_read);
 
   std::atomic<bool> join_running_{false};
   JoinTuning tuning_;

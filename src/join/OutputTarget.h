@@ -1,25 +1,72 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <QString>
 
 #include "base/FileHandle.h"
 
 namespace calvenor {
 
-// Creates a new file named `stem` followed by a random suffix, exclusively (see
-// FileHandle::CreateNew), and stores its path in `created`. Failures throw OutputFailure naming
-// `shown_path`.
-FileHandle CreateUniqueFile(const QString& stem, const QString& shown_path, QString& created);
+// A file of the program's own beside a user's file: unnamed where the file system allows
+// (O_TMPFILE), so that nothing of it outlives the run however the run ends, else under a
+// hidden name that carries the run's process id, so that a later run can tell it is left over.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() { Remove(); }
+
+  // Creates one in the open folder `folder_fd`, for writing; a named one when `unnamed` is
+  // false (it must outlive its descriptors). Its name starts with "." and `stem`. Failures throw
+  // OutputFailure with `doing` and `shown_path`, never the temporary's own name.
+  static TemporaryFile Create(int folder_fd, const QString& stem, bool unnamed,
+                              const QString& doing, const QString& shown_path);
+  // As Create, but tells a failure by its errno value (0: created).
+  static int TryCreate(int folder_fd, const QString& stem, bool unnamed, const QString& shown_path,
+                       TemporaryFile& created);
+
+  // The handle to write (and read) it through; the temporary keeps its own copy of the
+  // descriptor, so that an unnamed file lives on after the handle is closed.
+  FileHandle& file() { return file_; }
+  bool named() const { return !name_.isEmpty(); }
+  // A handle that reads the file from its start, once it is written and its writing handle
+  // closed. An unnamed file is handed over (it lives as long as that handle); a named one is
+  // opened again by its name. Failures throw StepFailure naming `shown_path`.
+  FileHandle OpenForReading(const QString& shown_path);
+  // Gives the file the name `name` in its folder, replacing what has that name (a link is
+  // replaced, not its target). Returns 0, or the error of the failing call; the temporary is
+  // gone either way.
+  int Install(const QString& name);
+  // Removes a named temporary; drops an unnamed one.
+  void Remove() noexcept;
+
+ private:
+  int folder_fd_ = -1;  // not owned
+  int keep_fd_ = -1;    // keeps an unnamed file alive until it is linked in
+  QString name_;        // the hidden name, for a named temporary
+  FileHandle file_;
+};
+
+// Removes, from the open folder `folder_fd`, the named temporaries of runs that no longer run.
+// Failures change nothing.
+void RemoveLeftoverTemporaries(int folder_fd);
 
 // Where a join's result goes, and how it is put in place.
 //
-// A file is written under a new temporary name in its own folder and renamed over its path
-// when the join ends. Until then the old file stays as it was (it may even be read as an input);
-// a join that is cancelled or cannot write leaves it untouched and removes the temporary file.
-// Two joins into one folder each write their own file and the last to finish wins, whole. The
-// rename replaces a link of that name, never its target.
+// A regular file (or a name where nothing is yet) is written as a new file in its folder and
+// put in its place, whole, when the join ends: until then the old file stays as it was (it may
+// even be read as an input); a join that is cancelled, cannot write or reads nothing leaves it
+// untouched and nothing of its own behind. The new file keeps the old one's permissions, and
+// its owner and group where the caller may set them. Two joins into one folder each write their
+// own file and the last to finish wins, whole. A link is followed: its target is replaced.
 //
-// A stream (standard output) is written as the join goes, with no temporary file.
+// Anything else that exists under the name (a device, a named pipe, /dev/fd/N, /dev/stdout)
+// is written where it is, as `cat > path` would, as the join goes; so is a stream (standard
+// output).
 class OutputTarget {
  public:
   static OutputTarget File(QString path);
@@ -29,28 +76,46 @@ class OutputTarget {
   OutputTarget(OutputTarget&& other) noexcept;
   OutputTarget& operator=(OutputTarget&&) = delete;
   OutputTarget(const OutputTarget&) = delete;
-  ~OutputTarget() { Discard(); }
+  ~OutputTarget();
 
   // The path of the result (or the stream's name), as messages show it.
   const QString& path() const { return path_; }
-  bool is_stream() const { return fd_ >= 0; }
-  // Opens what the join writes: a new temporary file beside the path, or the stream. Throws
-  // OutputFailure when the folder refuses the file.
+  // The file the result goes to, links followed (the path itself for a stream or a device).
+  QString real_path() const { return real_path_.isEmpty() ? path_ : real_path_; }
+  // True when the result is written as the join goes, not put in place at the end.
+  bool is_stream() const { return kind_ == Kind::kStream || kind_ == Kind::kInPlace; }
+  // The folder the result is put in (for a stream: the empty text).
+  QString folder() const { return is_stream() ? QString() : folder_; }
+  // Opens what the join writes: a new temporary file beside the result, or the stream or
+  // device itself. Throws OutputFailure when that cannot be done.
   FileHandle Open();
-  // Puts a finished result in place. When nothing was opened the result is empty and an old
-  // file of that name is removed (a link, not its target). Throws OutputFailure.
+  // Puts a finished result in place. When nothing was opened (no join ran) an old file is
+  // removed. Throws OutputFailure.
   void Commit();
   // Removes the temporary file, if any; the old file stays as it was.
   void Discard() noexcept;
-
- private:
-  OutputTarget(QString path, int fd) : path_(std::move(path)), fd_(fd) {}
   // The words added to a failure of the output: what became of the old file.
   QString KeptNote() const;
 
-  QString path_;
-  int fd_ = -1;
-  QString temporary_;  // the file being written, until it is renamed or removed
+ private:
+  enum class Kind { kNew, kReplace, kInPlace, kStream, kRefused };
+  OutputTarget(QString path, Kind kind) : path_(std::move(path)), kind_(kind) {}
+  // Works out what the name stands for, following links.
+  void Resolve();
+  // Holds the folder of a file to be put in place.
+  void OpenFolder();
+  [[noreturn]] void Fail(const QString& doing, int error) const;
+
+  QString path_;  // as the user named it
+  Kind kind_;
+  int error_ = 0;       // why a refused output is refused
+  int stream_fd_ = -1;  // the stream, not owned
+  QString real_path_;   // the file meant, links followed
+  QString folder_;      // its folder, links followed
+  QString name_;        // its name in that folder
+  int folder_fd_ = -1;  // the folder, opened once, so a rename of it during the join is harmless
+  TemporaryFile temporary_;
+  bool opened_ = false;
 };
 
 }  // namespace calvenor

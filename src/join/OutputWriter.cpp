@@ -43,15 +43,20 @@ std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offse
 }
 
 bool OutputWriter::EndsInsideLine() const {
-  if (!buffer_.empty()) return buffer_.back() != '\n';
-  if (copy_source_ == nullptr) return written_ > 0 && last_written_ != '\n';
+  if (buffer_.empty() && copy_source_ == nullptr && written_ == 0) return false;
+  return LastByte() != '\n';
+}
+
+char OutputWriter::LastByte() const {
+  if (!buffer_.empty()) return buffer_.back();
+  if (copy_source_ == nullptr) return last_written_;
   char last = '\0';
   try {
     if (copy_source_->ReadAt(&last, 1, copy_end_ - 1) != 1) last = '\0';
   } catch (const std::exception&) {
     last = '\0';  // the source cannot tell: end the line to be safe
   }
-  return last != '\n';
+  return last;
 }
 
 bool OutputWriter::TruncateTo(std::int64_t size) {

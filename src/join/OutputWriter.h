@@ -42,6 +42,8 @@ class OutputWriter {
   // True when the output so far ends inside a line: its last byte is not a line feed. A copy in
   // the kernel is looked up in its source only when this is asked.
   bool EndsInsideLine() const;
+  // The last byte written so far ('\n' before the first, '\0' when it cannot be told).
+  char LastByte() const;
   // Takes back what was written from byte `size` on; false when that cannot be done (part of
   // it has gone into a stream).
   bool TruncateTo(std::int64_t size);

@@ -47,7 +47,7 @@ bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
   plan.start = input.sniffed.mark_size;
   plan.records = options_.records;
   if (options_.source_column) {
-    plan.prefix = SourceColumnCell(FileNameOfPath(source)) + ",";
+    plan.prefix = SourceColumnCell(SourceColumnName(source)) + ",";
     plan.first_prefix = plan.prefix;
   }
   if (!options_.header_once) return true;
@@ -104,6 +104,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
     }
   });
   if (!readable) return;  // an unreadable file adds nothing; the join goes on
+  ++files_read_;
   file_name_ = FileNameOfPath(source);
   lines_ = 0;
   file_start_ = output_.size();
@@ -134,7 +135,12 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
 
 void VerticalAppend::EndOpenLine() {
   if (output_.size() > file_start_ && output_.EndsInsideLine()) {
-    output_.buffer().append("\r\n", 2);
+    // A line cut just after its CR takes only the LF that completes its CR LF.
+    if (output_.LastByte() == '\r') {
+      output_.buffer().append("\n", 1);
+    } else {
+      output_.buffer().append("\r\n", 2);
+    }
     CountLines(1);
   }
   output_.Flush();

@@ -38,6 +38,8 @@ class VerticalAppend {
   bool output_failed() const { return output_failed_; }
   // Failures reported so far.
   int failures() const { return procedure_.failures(); }
+  // Files that could be opened and read from, so far.
+  int files_read() const { return files_read_; }
 
  private:
   // What the CSV options make of one file: where its copy starts, its prefixes, whether its
@@ -65,6 +67,7 @@ class VerticalAppend {
   OutputWriter output_;
   Pacer pacer_;
   bool output_failed_ = false;
+  int files_read_ = 0;
   CsvOptions options_;
   bool by_option_ = false;  // an option changes what is copied
   JoinNotes* notes_;

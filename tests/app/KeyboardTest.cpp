@@ -221,9 +221,11 @@ TEST_F(KeyboardTest, ShortcutsKeepTheBusyRulesOfTheirButtons) {
   QTest::keyClick(&List(), Qt::Key_Return, Qt::ControlModifier);
   ASSERT_TRUE(WaitUntil([&] { return !form_->WorkPending() && dialogs_.shown.size() >= 3; }));
   EXPECT_EQ(during, entries);
-  // One join: a report for each missing file and one "Done.".
+  // One join: a report for each missing file, then, as no file could be read, a report that
+  // nothing was written instead of "Done.".
   EXPECT_EQ(dialogs_.shown.size(), 3u);
-  EXPECT_EQ(dialogs_.shown.back(), "Message: Done.");
+  EXPECT_EQ(dialogs_.shown.back().rfind("ErrorBox: Nothing was written to ", 0), 0u)
+      << dialogs_.shown.back();
   EXPECT_EQ(Entries(*form_), entries);
 }
 

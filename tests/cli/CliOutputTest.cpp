@@ -48,16 +48,15 @@ TEST_F(CliOutputTest, OutputFileIsWrittenOrReplaced) {
                                     QStringLiteral("out.csv")}));
 }
 
-// A link where the output goes is replaced by the output; the file it points to is not written.
-TEST_F(CliOutputTest, OutputLinkIsReplacedNotFollowed) {
-  const QString target = fx_.Write(QStringLiteral("target.csv"), "keep\n");
+// A link where the output goes is followed: the file it points to is replaced, the link stays.
+TEST_F(CliOutputTest, OutputLinkIsFollowedAndItsTargetReplaced) {
+  const QString target = fx_.Write(QStringLiteral("target.csv"), "old\n");
   const QString link = fx_.Path(QStringLiteral("link.csv"));
   ASSERT_TRUE(QFile::link(target, link));
   const CliRun run = RunTool({QStringLiteral("-q"), QStringLiteral("-o"), link, a_});
   EXPECT_EQ(run.status, 0);
-  EXPECT_FALSE(QFileInfo(link).isSymLink());
-  EXPECT_EQ(Fixture::Read(link), QByteArray("x1\r\nx2\r\n"));
-  EXPECT_EQ(Fixture::Read(target), QByteArray("keep\n"));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(Fixture::Read(target), QByteArray("x1\r\nx2\r\n"));
 }
 
 TEST_F(CliOutputTest, OutputFileRefusals) {

@@ -1,6 +1,8 @@
 #include "join/FaultySystemCalls.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -52,8 +54,7 @@ std::int64_t Allowance(std::int64_t offset, std::size_t size) {
   return allowed;
 }
 
-int FaultyOpen(const char* path, int flags, mode_t mode) {
-  const int fd = Native().open(path, flags, mode);
+void NoteIfFaulty(int fd, const char* path) {
   if (fd >= 0 && NameOf(path) == faults.file_name) {
     struct stat info {};
     if (::fstat(fd, &info) == 0) {
@@ -61,6 +62,17 @@ int FaultyOpen(const char* path, int flags, mode_t mode) {
       faulty_files.insert({info.st_dev, info.st_ino});
     }
   }
+}
+
+int FaultyOpen(const char* path, int flags, mode_t mode) {
+  const int fd = Native().open(path, flags, mode);
+  NoteIfFaulty(fd, path);
+  return fd;
+}
+
+int FaultyOpenAt(int folder, const char* path, int flags, mode_t mode) {
+  const int fd = Native().openat(folder, path, flags, mode);
+  NoteIfFaulty(fd, path);
   return fd;
 }
 
@@ -117,8 +129,26 @@ int FaultyRename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
-const SystemCalls kFaulty{FaultyOpen, FaultyRead,   FaultyPread,  ::write,     FaultyCopy,
-                          ::fstat,    FaultyUnlink, ::chmod,      FaultyRename};
+int FaultyRenameAt(int from_folder, const char* from, int to_folder, const char* to) {
+  if (faults.rename_error != 0) {
+    errno = faults.rename_error;
+    return -1;
+  }
+  return ::renameat(from_folder, from, to_folder, to);
+}
+
+int FaultyUnlinkAt(int folder, const char* path, int flags) {
+  if (!faults.refuse_unlink_name.isEmpty() && NameOf(path) == faults.refuse_unlink_name) {
+    errno = EACCES;
+    return -1;
+  }
+  return Native().unlinkat(folder, path, flags);
+}
+
+const SystemCalls kFaulty{FaultyOpen, FaultyRead,   FaultyPread, ::write,      FaultyCopy,
+                          ::fstat,    FaultyUnlink, ::chmod,     FaultyRename, FaultyOpenAt,
+                          ::linkat,   FaultyRenameAt, FaultyUnlinkAt, ::fchmod, ::fchown,
+                          ::lstat,    ::readlink,   ::kill};
 
 const SystemCalls& Install(Faults given) {
   std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
@@ -245,34 +246,45 @@ TEST_F(JoinFaultTest, LinkToTheOldOutputIsReadBeforeItIsReplaced) {
   EXPECT_EQ(Fixture::Read(Output()), QByteArray("last month\r\nthis month\r\n"));
 }
 
-// In a folder that refuses deletions, an old joined.csv that is a link or a named pipe is
-// replaced by the rename: the link's target is never written or made writable, and the pipe
-// is never opened (which would wait for a reader for ever).
-TEST_F(JoinFaultTest, OldOutputThatIsALinkOrAPipeIsReplacedNotFollowed) {
+// An old joined.csv that is a link is followed: its target is replaced, whole, and keeps its
+// permissions, read-only included; one that is a named pipe is written where it is, as
+// `cat > joined.csv` would, for the reader at its other end.
+TEST_F(JoinFaultTest, OldOutputThatIsALinkOrAPipeIsFollowed) {
   const QString target = fixture_.Write(QStringLiteral("elsewhere/precious.csv"), "precious\n");
   ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner));
   for (const bool pipe : {false, true}) {
     SCOPED_TRACE(pipe ? "pipe" : "link");
     host_ = testing::FakeJoinHost();
     host_.folder = fixture_.MakeFolder(pipe ? QStringLiteral("out-pipe") : QStringLiteral("out"));
+    std::string piped;
+    std::thread reader;
     if (pipe) {
       ASSERT_EQ(::mkfifo(QFile::encodeName(Output()).constData(), 0600), 0);
+      reader = std::thread([&] {
+        QFile file(Output());
+        if (file.open(QIODevice::ReadOnly)) piped = file.readAll().toStdString();
+      });
     } else {
       ASSERT_TRUE(QFile::link(target, Output()));
     }
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "new\n")};
-    Faults faults;
-    faults.refuse_unlink_name = QStringLiteral("joined.csv");
-    FaultySystemCalls calls(faults);
     result_ = command_.StartJoining(host_, host_);
+    if (reader.joinable()) reader.join();
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
     EXPECT_TRUE(host_.reports.empty());
-    EXPECT_FALSE(QFileInfo(Output()).isSymLink());
-    EXPECT_EQ(Fixture::Read(Output()), QByteArray("new\r\n"));
-    EXPECT_EQ(Fixture::Read(target), QByteArray("precious\n"));
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0222, 0u);
+    ASSERT_EQ(::lstat(QFile::encodeName(Output()).constData(), &info), 0);
+    if (pipe) {
+      EXPECT_TRUE(S_ISFIFO(info.st_mode));
+      EXPECT_EQ(piped, "new\r\n");
+    } else {
+      EXPECT_TRUE(S_ISLNK(info.st_mode));
+      EXPECT_EQ(Fixture::Read(target), QByteArray("new\r\n"));
+      ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, 0400u);
+    }
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("precious.csv")});
   }
 }
 

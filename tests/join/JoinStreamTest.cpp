@@ -28,6 +28,21 @@ std::thread WriteAndClose(int fd, std::string bytes) {
   });
 }
 
+// Opens the named pipe `fifo` for writing once a reader has opened it, as a writer that comes
+// after the join would, then writes `bytes` and closes it. Gives up after ten seconds.
+std::thread OpenWriteAndClose(const QString& fifo, std::string bytes) {
+  return std::thread([path = QFile::encodeName(fifo), bytes = std::move(bytes)] {
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 1000; ++tries) {
+      fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
+    WriteAndClose(fd, bytes).join();
+  });
+}
+
 // Reads `fd` to its end on a thread of its own.
 std::thread ReadAll(int fd, std::string& into) {
   return std::thread([fd, &into] {
@@ -40,8 +55,9 @@ std::thread ReadAll(int fd, std::string& into) {
 
 class JoinStreamTest : public testing::JoinFixture {
  protected:
-  // Joins [a, middle, b] where the middle entry is `entry`, fed `bytes` by a writer, and
-  // returns the output.
+  // Joins [a, middle, b] where the middle entry is `entry`, fed `bytes` by a writer (-1: the
+  // named pipe `entry`, opened by its writer once the join has opened it), and returns the
+  // output.
   std::string JoinThrough(const QString& entry, int writer, const std::string& bytes,
                           JoinDirection direction) {
     host_ = testing::FakeJoinHost();
@@ -52,7 +68,8 @@ class JoinStreamTest : public testing::JoinFixture {
     host_.entries = {fixture_.Write(QStringLiteral("a.csv"), "a1\na2\n"), entry,
                      fixture_.Write(QStringLiteral("b.csv"), "b1\r\nb2\r\nb3")};
     command_.SetTuning(tuning_);
-    std::thread feeder = WriteAndClose(writer, bytes);
+    std::thread feeder =
+        writer >= 0 ? WriteAndClose(writer, bytes) : OpenWriteAndClose(entry, bytes);
     result_ = command_.StartJoining(host_, host_);
     feeder.join();
     return Fixture::Read(Output()).toStdString();
@@ -111,13 +128,8 @@ TEST_F(JoinStreamTest, NamedPipeAndStandardInputJoinLikeAFile) {
           const std::string expected = JoinThrough(file, unused[1], std::string(), direction);
           ::close(unused[0]);
 
-          // A reader that never reads keeps the pipe alive until the join opens it.
-          const int keeper = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
-          const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
-          ASSERT_GE(writer, 0);
-          EXPECT_EQ(JoinThrough(fifo, writer, c.bytes, direction), expected);
+          EXPECT_EQ(JoinThrough(fifo, -1, c.bytes, direction), expected);
           EXPECT_TRUE(host_.reports.empty());
-          ::close(keeper);
 
           int input[2];
           ASSERT_EQ(::pipe(input), 0);
@@ -134,16 +146,26 @@ TEST_F(JoinStreamTest, NamedPipeAndStandardInputJoinLikeAFile) {
   }
 }
 
-// A named pipe that nobody writes to is an empty file: it is never waited for.
-TEST_F(JoinStreamTest, NamedPipeWithoutWriterIsEmpty) {
-  const QString fifo = fixture_.Path(QStringLiteral("idle"));
+// A named pipe whose writer comes late is waited for, as cat waits for it; a writer that
+// writes nothing makes it an empty file.
+TEST_F(JoinStreamTest, NamedPipeWithALateWriterIsWaitedFor) {
+  const QString fifo = fixture_.Path(QStringLiteral("late"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-  host_.entries = {fifo, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
-  result_ = command_.StartJoining(host_, host_);
-  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-  EXPECT_TRUE(host_.reports.empty());
-  EXPECT_EQ(Fixture::Read(Output()), QByteArray("a\r\n"));
+  for (const std::string& bytes : {std::string("late\n"), std::string()}) {
+    host_ = testing::FakeJoinHost();
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    host_.entries = {fifo, fixture_.Write(QStringLiteral("a.csv"), "a\n")};
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      OpenWriteAndClose(fifo, bytes).join();
+    });
+    result_ = command_.StartJoining(host_, host_);
+    writer.join();
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    EXPECT_TRUE(host_.reports.empty());
+    EXPECT_EQ(Fixture::Read(Output()).toStdString(),
+              (bytes.empty() ? std::string() : "late\r\n") + "a\r\n");
+  }
 }
 
 // The join written to a stream is the same as the one written to joined.csv, and nothing is
