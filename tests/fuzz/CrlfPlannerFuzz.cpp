@@ -1,8 +1,9 @@
 // The CR LF planner's copy plan, carried out, gives exactly the simple widening of the file:
 // every LF not preceded by CR becomes CR LF, a last line without terminator gets CR LF, an empty
 // file gives nothing. Its spans lie inside the file and in order, and it counts every line.
-// A filler in front of the fuzzer's bytes moves them across the edges of a read chunk and of
-// the kernel-copy minimum.
+// The plan is made with read chunks of 1, 2, 7 or 64 bytes or the default size. A filler in
+// front of the fuzzer's bytes moves them across the edges of a read chunk and of the kernel-copy
+// minimum.
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -63,14 +64,19 @@ std::string_view Filler(std::uint8_t kind, std::size_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
+  const std::uint8_t buffer = input.Byte();
   const std::uint8_t where = input.Byte();
   const std::uint8_t kind = input.Byte();
   const std::uint8_t before_edge = input.Byte();
   const std::uint8_t chunk_extra = input.Byte();
   const std::string_view bytes = input.Rest();
 
-  constexpr auto kChunk = static_cast<std::int64_t>(CrLfPlanner::kChunkSize);
-  constexpr std::int64_t kKernelCopyMin = JoinTuning().kernel_copy_min;
+  const std::size_t chunk_size = BufferSize(buffer, CrLfPlanner::kChunkSize);
+  const bool small = chunk_size < CrLfPlanner::kChunkSize;
+  const auto kChunk = static_cast<std::int64_t>(chunk_size);
+  // With small chunks the kernel-copy minimum is small too, so that spans are still planned and
+  // the filler stays short enough to be read a byte at a time.
+  const std::int64_t kKernelCopyMin = small ? 16 : JoinTuning().kernel_copy_min;
   const std::int64_t edges[] = {0, kChunk, kKernelCopyMin, 2 * kChunk, kChunk + kKernelCopyMin};
   const std::int64_t edge = edges[where % std::size(edges)];
   // Kept from run to run, like the planner's buffer: fresh large blocks cost more in page faults
@@ -88,14 +94,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The caller's buffer is reused from file to file and may be larger than a chunk; what it
   // held before must not matter.
   static ReadBuffer chunk;
-  if (chunk_extra % 4 == 0) chunk.assign(CrLfPlanner::kChunkSize + chunk_extra, '\n');
+  if (small) {
+    chunk.assign(chunk_size, '\n');
+  } else if (chunk_extra % 4 == 0 || chunk.size() < chunk_size) {
+    chunk.assign(chunk_size + chunk_extra, '\n');
+  }
   FileHandle source = MemoryFile(file);
   CrLfPlanner planner(source, chunk, 0, kKernelCopyMin);
 
   out.clear();
   std::int64_t lines = 0;
   for (std::size_t steps = 0; planner.Next(piece); ++steps) {
-    Check(steps <= file.size() / CrLfPlanner::kChunkSize + 2, "the plan ends");
+    Check(steps <= file.size() / chunk_size + 2, "the plan ends");
     std::size_t at = 0;
     for (const CopyPiece::Span& span : piece.spans) {
       Check(span.at >= at && span.at <= piece.bytes.size(), "spans are in order");

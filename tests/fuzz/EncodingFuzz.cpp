@@ -2,9 +2,10 @@
 //
 // Sniff: the mark found is the longest one the file begins with, it is never longer than the
 // file, and no byte past the file's end is read.
-// Decoders: decoding and encoding in pieces of any size give the bytes of one whole pass; the
-// output is well-formed in its form; well-formed input comes out as exactly its characters;
-// malformed input gives U+FFFD, except ANSI, whose bytes that are not UTF-8 are Windows-1252.
+// Decoders: decoding and encoding in pieces of any size (random ones, and buffers of 1, 2, 7 or
+// 64 bytes or units or the whole input) give the bytes of one whole pass; the output is
+// well-formed in its form; well-formed input comes out as exactly its characters; malformed
+// input gives U+FFFD, except ANSI, whose bytes that are not UTF-8 are Windows-1252.
 #include <memory>
 
 #include "FuzzSupport.h"
@@ -81,17 +82,25 @@ std::size_t Count(std::string_view text, std::string_view what) {
   return count;
 }
 
-void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, std::uint32_t split_key) {
+void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes,
+                   std::uint32_t split_key, std::size_t buffer) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});
   const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(split_key, bytes.size(), 9));
   Check(pieced == units, "decoding in pieces gives the units of one pass",
         Hex(bytes) + "\nwhole:  " + Hex(units) + "\npieces: " + Hex(pieced));
+  const std::u16string buffered =
+      DecodeInPieces(encoding, bytes, FixedPieces(bytes.size(), buffer));
+  Check(buffered == units, "decoding through a buffer of any size gives the units of one pass",
+        Hex(bytes) + "\nwhole:  " + Hex(units) + "\nbuffered: " + Hex(buffered));
 
   const std::string out = EncodeInPieces(form, units, {units.size()});
   const std::string out_pieced =
       EncodeInPieces(form, units, PieceSizes(split_key >> 3, units.size(), 5));
   Check(out_pieced == out, "encoding in pieces gives the bytes of one pass",
         Hex(units) + "\nwhole:  " + Hex(out) + "\npieces: " + Hex(out_pieced));
+  const std::string out_buffered = EncodeInPieces(form, units, FixedPieces(units.size(), buffer));
+  Check(out_buffered == out, "encoding through a buffer of any size gives the bytes of one pass",
+        Hex(units) + "\nwhole:  " + Hex(out) + "\nbuffered: " + Hex(out_buffered));
 
   const std::optional<std::u32string> written = StrictDecode(out, EncodingOfForm(form));
   Check(written.has_value(), "the decoded output is well-formed in its form",
@@ -117,12 +126,15 @@ void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes, s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
+  const std::uint8_t buffer_byte = input.Byte();
   const std::uint32_t split_key = input.Word();
   const std::string_view bytes = input.Rest();
+  // A buffer of the default size holds the whole input.
+  const std::size_t buffer = BufferSize(buffer_byte, std::max<std::size_t>(bytes.size(), 1));
   CheckSniff(bytes);
   for (const Encoding encoding : kEncodings) {
     for (const OutputForm form : {OutputForm::kUtf8, OutputForm::kUtf16LE}) {
-      CheckDecoding(encoding, form, bytes, split_key);
+      CheckDecoding(encoding, form, bytes, split_key, buffer);
     }
   }
   return 0;

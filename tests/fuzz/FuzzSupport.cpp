@@ -3,9 +3,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 
 namespace calvenor::fuzz {
@@ -39,6 +41,17 @@ std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::
     sizes.push_back(piece);
     total -= piece;
   }
+  return sizes;
+}
+
+std::size_t BufferSize(std::uint8_t byte, std::size_t default_size) {
+  const std::size_t sizes[] = {1, 2, 7, 64, default_size};
+  return sizes[byte % std::size(sizes)];
+}
+
+std::vector<std::size_t> FixedPieces(std::size_t total, std::size_t size) {
+  std::vector<std::size_t> sizes;
+  for (; total > 0; total -= std::min(total, size)) sizes.push_back(std::min(total, size));
   return sizes;
 }
 

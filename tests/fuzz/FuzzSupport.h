@@ -35,6 +35,13 @@ class FuzzInput {
 // of the seeds favour the smallest pieces, which put every boundary inside a sequence.
 std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::size_t max_piece);
 
+// The buffer sizes every reading target runs at: the smallest ones put every line end, CR LF
+// pair and sequence across a buffer's edge, 7 leaves them at odd places, 64 is one block of the
+// line-end scan, and the default is what the engine uses. `byte` picks one.
+std::size_t BufferSize(std::uint8_t byte, std::size_t default_size);
+// Cuts `total` bytes into pieces of `size` bytes, the last one shorter.
+std::vector<std::size_t> FixedPieces(std::size_t total, std::size_t size);
+
 // Text for the targets that take names and paths: each byte picks a character of `alphabet`,
 // except that a byte from F8 on takes the next two bytes as any UTF-16 unit.
 QString TextFrom(std::string_view bytes, std::u16string_view alphabet);

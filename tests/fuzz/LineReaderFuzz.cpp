@@ -1,7 +1,8 @@
 // The line reader gives the same lines whatever the sizes of the reads that bring the file in:
-// a regular file read with buffers of any size, and a pipe that hands the bytes over in pieces of
-// random sizes, both give the lines of the one line rule applied to the whole decoded text. A
-// long line handed out in spills comes back whole once the spills are put together.
+// a regular file read with buffers of 1, 2, 7 or 64 bytes or the default size, and a pipe that
+// hands the bytes over in pieces of random sizes, both give the lines of the one line rule
+// applied to the whole decoded text. A long line handed out in spills comes back whole once the
+// spills are put together.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -167,9 +168,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
+  const std::uint8_t buffer = input.Byte();
   const std::uint32_t seed = input.Word();
   const std::uint8_t flags = input.Byte();
-  const std::uint8_t buffer = input.Byte();
   const std::uint8_t spill = input.Byte();
   const std::string_view file = input.Rest();
 
@@ -183,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.taking = (flags & 12) == 4 ? Taking::kViews
                : (flags & 12) == 8 ? Taking::kCopies
                                    : Taking::kAppend;
-  // Mostly small buffers, so that lines, CR LF pairs and sequences cross their edges.
-  if (buffer != 255) run.options.buffer_size = 1 + buffer % 64;
+  run.options.buffer_size = BufferSize(buffer, run.options.buffer_size);
 
   const std::string_view payload = file.substr(static_cast<std::size_t>(sniffed.mark_size));
   const Lines expected = ExpectedLines(payload, run);

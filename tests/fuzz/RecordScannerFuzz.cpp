@@ -1,4 +1,5 @@
-// The record scanner finds the same record ends whatever pieces the text comes in, in 8-bit text
+// The record scanner finds the same record ends whatever pieces the text comes in (random pieces,
+// and buffers of 1, 2, 7 or 64 units or the whole text), in 8-bit text
 // and in UTF-16 units alike, and they are the ends a plain one-character-at-a-time reading of
 // the quoting rule finds: a line feed ends a record unless it stands inside a quoted field, a
 // field is quoted when it starts with a quote, a doubled quote inside stays inside, and a field
@@ -65,7 +66,7 @@ Ends ScannedEnds(const std::basic_string<Unit>& text, const std::vector<std::siz
 }
 
 template <class Unit>
-void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed) {
+void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed, std::size_t buffer) {
   const Ends expected = ReferenceEnds(text);
   const Ends whole = ScannedEnds(text, text.empty() ? std::vector<std::size_t>{}
                                                     : std::vector<std::size_t>{text.size()});
@@ -74,12 +75,16 @@ void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed) {
   const Ends pieces = ScannedEnds(text, PieceSizes(seed, text.size(), 9));
   Check(pieces.at == expected.at && pieces.in_quotes == expected.in_quotes,
         "the record ends do not depend on the pieces the text comes in");
+  const Ends buffers = ScannedEnds(text, FixedPieces(text.size(), buffer));
+  Check(buffers.at == expected.at && buffers.in_quotes == expected.in_quotes,
+        "the record ends do not depend on the size of the buffer the text is read through");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
+  const std::uint8_t buffer_byte = input.Byte();
   const std::uint32_t seed = input.Word();
   // The bytes map onto the characters that matter, so that most inputs are CSV-like.
   static constexpr char kAlphabet[] = {'"', ',', ';', '\t', '|', '\n', '\r', 'a', ' ', '"'};
@@ -87,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char byte : input.Rest()) {
     text += kAlphabet[static_cast<unsigned char>(byte) % sizeof kAlphabet];
   }
-  CheckText(text, seed);
-  CheckText(std::u16string(text.begin(), text.end()), seed);
+  // A buffer of the default size holds the whole text.
+  const std::size_t buffer = BufferSize(buffer_byte, std::max<std::size_t>(text.size(), 1));
+  CheckText(text, seed, buffer);
+  CheckText(std::u16string(text.begin(), text.end()), seed, buffer);
   return 0;
 }
