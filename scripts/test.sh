@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's tests.
 #   scripts/test.sh          everything (what .ci/run calls): installs what is missing, checks the
-#                            formatting, builds the release and the sanitizer flavours with
+#                            formatting and that no function of the join engine is over 80
+#                            lines, builds the release and the sanitizer flavours with
 #                            warnings as errors and runs every test of each through CTest, then
 #                            builds the fuzz targets and runs each for 20 seconds, two at a time.
 #   scripts/test.sh --quick  the loop for an edit: an incremental release build and the tests
@@ -40,6 +41,10 @@ fi
 formatted=true
 echo "== formatting"
 bash scripts/format.sh --check || formatted=false
+# Likewise a function of the join engine over 80 lines.
+short_functions=true
+echo "== function lengths"
+python3 scripts/function_lengths.py || short_functions=false
 for flavour in release sanitize; do
   echo "== $flavour build"
   bash scripts/build.sh "$flavour" -DCALVENOR_WERROR=ON
@@ -49,3 +54,4 @@ done
 echo "== fuzz targets"
 bash scripts/fuzz.sh 20
 $formatted || { echo "The C++ files are not formatted: run scripts/format.sh." >&2; exit 1; }
+$short_functions || { echo "Split the join engine's functions listed above." >&2; exit 1; }

@@ -126,6 +126,40 @@ bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure
   }
 }
 
+bool JoinCommand::JoinAndCommit(JoinSource& source, JoinSink& sink, Procedure& procedure,
+                                OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
+                                int& append_failures) {
+  bool output_ok = true;
+  int files_read = -1;  // -1: no join ran
+  // The old output stays as it is until the new one is complete (step 118, at the end).
+  switch (source.Direction()) {  // 120 and 142
+    case JoinDirection::kVertical:
+      output_ok = AppendVertically(source, sink, procedure, target, notes, summary, append_failures,
+                                   files_read);
+      break;
+    case JoinDirection::kHorizontal: {
+      HorizontalJoin join(source, sink, procedure, text_files_, target, tuning_, source.Csv(),
+                          &notes);
+      output_ok = join.Run();
+      summary.unread_inputs = join.unread_inputs();
+      files_read = join.files_read();
+      break;
+    }
+    case JoinDirection::kNone:
+      break;  // neither option chosen: nothing is joined
+  }
+  // When no file could be read there is nothing to put in place: the old output stays.
+  if (output_ok && files_read == 0) {
+    // A named pipe's reader still gets its end.
+    if (target.is_stream()) procedure.Step(118, [&] { target.Commit(); });
+    procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(target)); });
+    return false;
+  }
+  // Step 118: the finished output takes the place of the old one, whole.
+  if (output_ok) output_ok = procedure.Step(118, [&] { target.Commit(); });
+  return output_ok;
+}
+
 JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   Procedure procedure(QString::fromLatin1(location::kStartJoining), sink);
   // Failures reported by the vertical append's own procedure, counted there.
@@ -158,39 +192,13 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (!target->is_stream()) summary.output_path = target->path();
 
   bool output_ok = true;
-  int files_read = -1;  // -1: no join ran
   JoinNotes notes;
   // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
   const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { sink.SetBusy(true); });
-    // The old output stays as it is until the new one is complete (step 118, at the end).
-    switch (source.Direction()) {  // 120 and 142
-      case JoinDirection::kVertical:
-        output_ok = AppendVertically(source, sink, procedure, *target, notes, summary,
-                                     append_failures, files_read);
-        break;
-      case JoinDirection::kHorizontal: {
-        HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, source.Csv(),
-                            &notes);
-        output_ok = join.Run();
-        summary.unread_inputs = join.unread_inputs();
-        files_read = join.files_read();
-        break;
-      }
-      case JoinDirection::kNone:
-        break;  // neither option chosen: nothing is joined
-    }
-    // When no file could be read there is nothing to put in place: the old output stays.
-    if (output_ok && files_read == 0) {
-      // A named pipe's reader still gets its end.
-      if (target->is_stream()) procedure.Step(118, [&] { target->Commit(); });
-      procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(*target)); });
-      output_ok = false;
-    }
-    // Step 118: the finished output takes the place of the old one, whole.
-    if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
+    output_ok = JoinAndCommit(source, sink, procedure, *target, notes, summary, append_failures);
   } catch (const Stop& stop) {
     result.outcome = stop.reason == Stop::Reason::kCancelled ? JoinOutcome::kCancelled
                                                              : JoinOutcome::kOutputClosed;

@@ -56,6 +56,10 @@ class JoinCommand {
   bool AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
                         OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
                         int& append_failures, int& files_read);
+  // Steps 120 to 142 and 118: joins in the source's direction, then puts the finished output in
+  // place; false when the output failed or nothing could be read (reported). A stop passes out.
+  bool JoinAndCommit(JoinSource& source, JoinSink& sink, Procedure& procedure, OutputTarget& target,
+                     JoinNotes& notes, JoinSummary& summary, int& append_failures);
 
   std::atomic<bool> join_running_{false};
   JoinTuning tuning_;
