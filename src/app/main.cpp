@@ -3,8 +3,8 @@
 
 #include "app/Application.h"
 #include "app/WindowArguments.h"
+#include "base/OpenFileLimit.h"
 #include "base/StandardDescriptors.h"
-#include "join/HorizontalJoin.h"
 
 int main(int argc, char* argv[]) {
   calvenor::ReopenClosedStandardDescriptors();

@@ -73,7 +73,7 @@ FileHandle FileHandle::Open(const QString& path, Mode /*mode*/) {
   const char* doing = "Cannot open for reading";
   int fd;
   if (path == QLatin1String(kStandardInputEntry)) {
-    fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    fd = Sys().fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     flags &= ~O_NONBLOCK;  // the shell's descriptor is left as it is
   } else {
     const QByteArray native = NativePath(path);
@@ -89,7 +89,7 @@ FileHandle FileHandle::Open(const QString& path, Mode /*mode*/) {
     // A stream of our own stays non-blocking: a read that finds nothing yet waits in poll,
     // where a cancel can be honoured; a regular file reads as usual.
     if (handle.seekable_) {
-      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      Sys().fcntl(fd, F_SETFL, Sys().fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
     } else {
       handle.nonblocking_ = true;
       struct stat info {};
@@ -124,15 +124,15 @@ FileHandle FileHandle::OpenInPlace(const QString& path, const QString& shown_pat
     if (fd >= 0) break;
     const int error = errno;
     struct stat info {};
-    if (error == ENXIO && ::stat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
-      ::poll(nullptr, 0, kWaitCheckMs);
+    if (error == ENXIO && Sys().stat(native.constData(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+      Sys().poll(nullptr, 0, kWaitCheckMs);
       PassStreamWaitCheck();
       continue;
     }
     if (error != EINTR) FileHandle(-1, shown_path, true).Fail("Cannot write to", error);
   }
   // Writes block as usual once the file is open.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Sys().fcntl(fd, F_SETFL, Sys().fcntl(fd, F_GETFL, 0) & ~O_NONBLOCK);
   FileHandle handle(fd, shown_path, true);
   handle.TakeStatus("Cannot write to");
   return handle;
@@ -145,7 +145,7 @@ FileHandle FileHandle::Take(int fd, const QString& shown_path, bool output) {
 }
 
 FileHandle FileHandle::AdoptOutput(int fd, const QString& name) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  const int copy = Sys().fcntl(fd, F_DUPFD_CLOEXEC, 0);
   const int error = errno;
   if (copy < 0) FileHandle(-1, name, true).Fail("Cannot write to", error);
   FileHandle handle(copy, name, true);
@@ -157,7 +157,7 @@ FileHandle::FileHandle(FileHandle&& other) noexcept { *this = std::move(other); 
 
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) Sys().close(fd_);
     fd_ = other.fd_;
     path_ = std::move(other.path_);
     output_ = other.output_;
@@ -181,7 +181,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
 }
 
 FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) Sys().close(fd_);
 }
 
 void FileHandle::Fail(const char* doing, int error) const {
@@ -231,7 +231,7 @@ std::size_t FileHandle::ReadFromFile(char* buffer, std::size_t size) {
 void FileHandle::AwaitInput() const {
   for (;;) {
     struct pollfd wait {fd_, POLLIN, 0};
-    const int ready = ::poll(&wait, 1, kWaitCheckMs);
+    const int ready = Sys().poll(&wait, 1, kWaitCheckMs);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
     PassStreamWaitCheck();
   }
@@ -297,7 +297,7 @@ std::size_t FileHandle::PeekAt(char* buffer, std::size_t size, std::int64_t offs
 
 void FileHandle::SkipTo(std::int64_t offset) {
   if (seekable_) {
-    if (::lseek(fd_, offset, SEEK_SET) < 0) Fail("Cannot read", errno);
+    if (Sys().lseek(fd_, offset, SEEK_SET) < 0) Fail("Cannot read", errno);
     return;
   }
   char scrap[4096];
@@ -362,7 +362,7 @@ void FileHandle::Close() {
   if (fd_ < 0) return;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) {
+  if (Sys().close(fd) != 0 && errno != EINTR) {
     FileHandle failed(-1, path_, output_);
     failed.failure_note_ = failure_note_;
     failed.Fail("Cannot write to", errno);

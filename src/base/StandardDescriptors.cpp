@@ -19,12 +19,12 @@ std::atomic<bool> output_closed{false};
 
 void ReopenClosedStandardDescriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (Sys().fcntl(fd, F_GETFD, 0) >= 0 || errno != EBADF) continue;
     const int opened = Sys().open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     // The lowest free descriptor is taken, which is this one as they are done in order.
     if (opened >= 0 && opened != fd) {
       ::dup2(opened, fd);
-      ::close(opened);
+      Sys().close(opened);
     }
     if (fd == STDIN_FILENO) input_closed.store(true);
     if (fd == STDOUT_FILENO) output_closed.store(true);

@@ -1,8 +1,12 @@
 #include "base/SystemCalls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,10 +26,44 @@ int NativeOpenAt(int folder, const char* path, int flags, mode_t mode) {
   return ::openat(folder, path, flags, mode);
 }
 
-const SystemCalls kNative{NativeOpen, ::read,     ::pread,    ::write,   NativeCopyFileRange,
-                          ::fstat,    ::unlink,   ::chmod,    ::rename,  NativeOpenAt,
-                          ::linkat,   ::renameat, ::unlinkat, ::fchmod,  ::fchown,
-                          ::lstat,    ::readlink, ::kill};
+int NativeFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+int NativeGetOpenFileLimit(struct rlimit* limit) { return ::getrlimit(RLIMIT_NOFILE, limit); }
+
+int NativeSetOpenFileLimit(const struct rlimit* limit) { return ::setrlimit(RLIMIT_NOFILE, limit); }
+
+const SystemCalls kNative{.open = NativeOpen,
+                          .read = ::read,
+                          .pread = ::pread,
+                          .write = ::write,
+                          .copy_file_range = NativeCopyFileRange,
+                          .fstat = ::fstat,
+                          .unlink = ::unlink,
+                          .chmod = ::chmod,
+                          .rename = ::rename,
+                          .openat = NativeOpenAt,
+                          .linkat = ::linkat,
+                          .renameat = ::renameat,
+                          .unlinkat = ::unlinkat,
+                          .fchmod = ::fchmod,
+                          .fchown = ::fchown,
+                          .lstat = ::lstat,
+                          .readlink = ::readlink,
+                          .kill = ::kill,
+                          .close = ::close,
+                          .fcntl = NativeFcntl,
+                          .lseek = ::lseek,
+                          .ftruncate = ::ftruncate,
+                          .poll = ::poll,
+                          .stat = ::stat,
+                          .realpath = ::realpath,
+                          .opendir = ::opendir,
+                          .readdir = ::readdir,
+                          .closedir = ::closedir,
+                          .fdopendir = ::fdopendir,
+                          .fstatat = ::fstatat,
+                          .get_open_file_limit = NativeGetOpenFileLimit,
+                          .set_open_file_limit = NativeSetOpenFileLimit};
 
 std::atomic<const SystemCalls*> current{&kNative};
 

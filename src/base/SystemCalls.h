@@ -1,5 +1,8 @@
 #pragma once
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -33,6 +36,22 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
   // Tells whether the run that left a temporary file still runs (signal 0).
   int (*kill)(pid_t pid, int signal);
+  int (*close)(int fd);
+  // fcntl with an integer argument (or none: it is then ignored).
+  int (*fcntl)(int fd, int command, int argument);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*ftruncate)(int fd, off_t size);
+  int (*poll)(struct pollfd* fds, nfds_t count, int timeout_ms);
+  int (*stat)(const char* path, struct stat* info);
+  char* (*realpath)(const char* path, char* resolved);
+  DIR* (*opendir)(const char* path);
+  dirent* (*readdir)(DIR* dir);
+  int (*closedir)(DIR* dir);
+  DIR* (*fdopendir)(int fd);
+  int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
+  // The limit on open files (RLIMIT_NOFILE): how many a join may hold open at once.
+  int (*get_open_file_limit)(struct rlimit* limit);
+  int (*set_open_file_limit)(const struct rlimit* limit);
 };
 
 // The operating system's own calls.

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "base/OpenFileLimit.h"
 #include "base/StandardDescriptors.h"
 #include "cli/CliHost.h"
 #include "cli/CliRunner.h"
-#include "join/HorizontalJoin.h"
 
 extern "C" void StopOnSignal(int) { calvenor::CliHost::RequestStop(); }
 

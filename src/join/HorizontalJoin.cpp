@@ -1,9 +1,6 @@
 #include "join/HorizontalJoin.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,9 +9,11 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "base/Failures.h"
 #include "base/NativePath.h"
+#include "base/OpenFileLimit.h"
 #include "base/SystemCalls.h"
 #include "fs/Paths.h"
 #include "join/ByteCopy.h"
@@ -27,15 +26,6 @@ namespace {
 
 constexpr std::int64_t kCaptionEvery = 1000;
 
-std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir) != nullptr) ++count;
-    ::closedir(dir);
-  }
-  return count;
-}
-
 }  // namespace
 
 // Temporary files of a grouped join, gone when the join ends however it ends: unnamed where the
@@ -47,7 +37,7 @@ class TemporaryFiles {
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
     files_.clear();
-    if (folder_fd_ >= 0) ::close(folder_fd_);
+    if (folder_fd_ >= 0) Sys().close(folder_fd_);
   }
 
   // A new temporary file, open for writing; `unnamed` false when it must outlive its
@@ -111,18 +101,11 @@ HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& pr
       tuning_(tuning),
       pacer_(tuning.checkpoint_interval) {}
 
-void RaiseOpenFileLimit() {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
-}
-
 std::size_t HorizontalJoin::MaxOpenInputs() {
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  const std::optional<std::size_t> limit = OpenFileLimit();
+  if (!limit) return 4096;
   const std::size_t open = OpenDescriptors();
-  const std::size_t soft = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t soft = *limit;
   // Room for the output, a temporary file and what the rest of the program opens meanwhile.
   const std::size_t reserve = 8;
   const std::size_t room = soft > open + reserve ? soft - open - reserve : 0;

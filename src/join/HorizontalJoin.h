@@ -125,8 +125,4 @@ class HorizontalJoin {
   int files_read_ = 0;
 };
 
-// Raises the process's soft limit of open files to its hard limit, so that a wide join rarely
-// needs temporary files. Called once at program start; failures change nothing.
-void RaiseOpenFileLimit();
-
 }  // namespace calvenor

@@ -109,10 +109,10 @@ int TemporaryFile::TryCreate(int folder_fd, const QString& stem, bool unnamed,
     if (fd >= 0) {
       // The writer closes its handle before the file is linked in or read; this copy keeps it
       // alive meanwhile.
-      temporary.keep_fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      temporary.keep_fd_ = Sys().fcntl(fd, F_DUPFD_CLOEXEC, 0);
       if (temporary.keep_fd_ < 0) {
         const int error = errno;
-        ::close(fd);
+        Sys().close(fd);
         return error;
       }
       temporary.file_ = FileHandle::Take(fd, shown_path, true);
@@ -175,9 +175,9 @@ FileHandle TemporaryFile::OpenForReading(const QString& shown_path) {
     const QByteArray proc = "/proc/self/fd/" + QByteArray::number(keep_fd_);
     fd = Sys().open(proc.constData(), O_RDONLY | O_CLOEXEC, 0);
     if (fd >= 0) {
-      ::close(keep_fd_);
+      Sys().close(keep_fd_);
       keep_fd_ = -1;
-    } else if (::lseek(keep_fd_, 0, SEEK_SET) == 0) {
+    } else if (Sys().lseek(keep_fd_, 0, SEEK_SET) == 0) {
       // No /proc: the written descriptor itself is read, from its start.
       fd = keep_fd_;
       keep_fd_ = -1;
@@ -195,7 +195,7 @@ FileHandle TemporaryFile::OpenForReading(const QString& shown_path) {
 void TemporaryFile::Remove() noexcept {
   if (!name_.isEmpty()) Sys().unlinkat(folder_fd_, NativePath(name_).constData(), 0);
   name_.clear();
-  if (keep_fd_ >= 0) ::close(keep_fd_);
+  if (keep_fd_ >= 0) Sys().close(keep_fd_);
   keep_fd_ = -1;
   file_ = FileHandle();
 }
@@ -203,13 +203,13 @@ void TemporaryFile::Remove() noexcept {
 void RemoveLeftoverTemporaries(int folder_fd) {
   const int list_fd = Sys().openat(folder_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (list_fd < 0) return;
-  DIR* dir = ::fdopendir(list_fd);
+  DIR* dir = Sys().fdopendir(list_fd);
   if (dir == nullptr) {
-    ::close(list_fd);
+    Sys().close(list_fd);
     return;
   }
   const QRegularExpression& pattern = TemporaryNamePattern();
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = Sys().readdir(dir)) {
     if (entry->d_name[0] != '.' || std::strstr(entry->d_name, kTemporaryMark) == nullptr) continue;
     const QRegularExpressionMatch match = pattern.match(QFile::decodeName(entry->d_name));
     if (!match.hasMatch()) continue;
@@ -219,13 +219,13 @@ void RemoveLeftoverTemporaries(int folder_fd) {
     // Only a run that no longer exists has left its file behind.
     if (Sys().kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     struct stat info {};
-    if (::fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (Sys().fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(info.st_mode)) {
       continue;
     }
     Sys().unlinkat(list_fd, entry->d_name, 0);
   }
-  ::closedir(dir);
+  Sys().closedir(dir);
 }
 
 OutputTarget OutputTarget::File(QString path) {
@@ -256,7 +256,7 @@ OutputTarget::OutputTarget(OutputTarget&& other) noexcept
 
 OutputTarget::~OutputTarget() {
   Discard();
-  if (folder_fd_ >= 0) ::close(folder_fd_);
+  if (folder_fd_ >= 0) Sys().close(folder_fd_);
 }
 
 void OutputTarget::Resolve() {
@@ -264,7 +264,7 @@ void OutputTarget::Resolve() {
   for (int hop = 0; hop < kMostLinks; ++hop) {
     const QFileInfo info(current);
     char real[PATH_MAX];
-    if (::realpath(NativePath(info.path()).constData(), real) == nullptr) {
+    if (Sys().realpath(NativePath(info.path()).constData(), real) == nullptr) {
       kind_ = Kind::kRefused;
       error_ = errno;
       return;
@@ -283,7 +283,7 @@ void OutputTarget::Resolve() {
       const int fd = name_.toInt(&number);
       if (number && proc.captured(1).toLongLong() == ::getpid()) {
         stream_fd_ = fd;
-        if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+        if (fd < 0 || Sys().fcntl(fd, F_GETFD, 0) < 0) {
           kind_ = Kind::kRefused;
           error_ = EBADF;
         }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/Failures.h"
+#include "base/SystemCalls.h"
 
 namespace calvenor {
 
@@ -65,7 +66,7 @@ bool OutputWriter::TruncateTo(std::int64_t size) {
     return true;
   }
   if (!file_.IsOpen() || !file_.seekable()) return false;
-  if (::ftruncate(file_.fd(), size) != 0 || ::lseek(file_.fd(), size, SEEK_SET) != size) {
+  if (Sys().ftruncate(file_.fd(), size) != 0 || Sys().lseek(file_.fd(), size, SEEK_SET) != size) {
     return false;
   }
   buffer_.clear();

@@ -145,10 +145,20 @@ int FaultyUnlinkAt(int folder, const char* path, int flags) {
   return Native().unlinkat(folder, path, flags);
 }
 
-const SystemCalls kFaulty{FaultyOpen, FaultyRead,   FaultyPread, ::write,      FaultyCopy,
-                          ::fstat,    FaultyUnlink, ::chmod,     FaultyRename, FaultyOpenAt,
-                          ::linkat,   FaultyRenameAt, FaultyUnlinkAt, ::fchmod, ::fchown,
-                          ::lstat,    ::readlink,   ::kill};
+// The calls without faults are the native table's own.
+const SystemCalls kFaulty = [] {
+  SystemCalls calls = NativeSystemCalls();
+  calls.open = FaultyOpen;
+  calls.read = FaultyRead;
+  calls.pread = FaultyPread;
+  calls.copy_file_range = FaultyCopy;
+  calls.unlink = FaultyUnlink;
+  calls.rename = FaultyRename;
+  calls.openat = FaultyOpenAt;
+  calls.renameat = FaultyRenameAt;
+  calls.unlinkat = FaultyUnlinkAt;
+  return calls;
+}();
 
 const SystemCalls& Install(Faults given) {
   std::lock_guard lock(mutex);
