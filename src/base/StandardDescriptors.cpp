@@ -23,7 +23,7 @@ void ReopenClosedStandardDescriptors() {
     const int opened = Sys().open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     // The lowest free descriptor is taken, which is this one as they are done in order.
     if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
+      Sys().dup2(opened, fd);
       Sys().close(opened);
     }
     if (fd == STDIN_FILENO) input_closed.store(true);

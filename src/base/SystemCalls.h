@@ -37,6 +37,7 @@ struct SystemCalls {
   // Tells whether the run that left a temporary file still runs (signal 0).
   int (*kill)(pid_t pid, int signal);
   int (*close)(int fd);
+  int (*dup2)(int from, int to);
   // fcntl with an integer argument (or none: it is then ignored).
   int (*fcntl)(int fd, int command, int argument);
   off_t (*lseek)(int fd, off_t offset, int whence);
