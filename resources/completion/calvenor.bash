@@ -39,14 +39,15 @@ _calvenor_join() {
             mapfile -t COMPREPLY < <(compgen -W 'csv txt tsv \*' -- "$cur")
             return
             ;;
-        -s | --separator)
-            return  # any text
+        -s | --separator | --source-header | --skip-lines)
+            return  # any text, or a number
             ;;
     esac
     if [[ $cur == -?* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--vertical -H --horizontal --comma --comma-space
             -s --separator -o --output --output-folder -e --ext --list -0 --null -q --quiet
-            --report --header-once --source-column --pad --records --bom -h --help --version
+            --report --header-once --source-column --source-header --skip-lines --union --pad --records
+            --bom -h --help --version
             --' -- "$cur")
         return
     fi

@@ -3,42 +3,36 @@
 #include <QWidget>
 
 #include "app/SettingsStore.h"
+#include "join/CsvOptionTable.h"
 
 namespace calvenor {
 
 namespace {
 
 // Where the boxes stand, in pixels of their frame: a column to the right of the frame's own
-// option buttons, one box on each of their rows.
+// option buttons, one box on each of their rows. The direction frame's three rows stand closer,
+// above the separator frame inside it.
 constexpr int kDirectionColumn = 340;
 constexpr int kSeparatorColumn = 268;
-constexpr int kRows[] = {20, 43, 67};
+constexpr int kDirectionRows[] = {12, 29, 46};
+constexpr int kSeparatorRows[] = {20, 43, 67};
 constexpr int kBoxHeight = 17;
 
 }  // namespace
 
-const std::array<CsvOptionBoxes::Box, 5>& CsvOptionBoxes::Boxes() {
-  static const std::array<Box, 5> boxes = {{
-      {&CsvOptions::header_once, "HeaderOnce", "Header once",
-       "Vertical joins: leave out the first line (the header) of every file after the first. "
-       "A header that differs is named when the join ends.",
-       true, JoinDirection::kVertical},
-      {&CsvOptions::source_column, "SourceColumn", "Source column",
-       "Vertical joins: start every line with the name of the file it came from.", true,
-       JoinDirection::kVertical},
-      {&CsvOptions::pad, "Pad", "Pad short files",
-       "Horizontal joins: a file that has run out of lines still fills its columns with empty "
-       "fields, so the columns after it stay in place.",
-       false, JoinDirection::kHorizontal},
-      {&CsvOptions::records, "Records", "Quoted line breaks",
-       "Both directions: a line break inside a double-quoted field stays in its field instead "
-       "of starting a new row.",
-       false, JoinDirection::kNone},
-      {&CsvOptions::bom, "Bom", "UTF-8 mark",
-       "Both directions: start a UTF-8 output with a byte-order mark, so that spreadsheets read "
-       "accented letters correctly.",
-       false, JoinDirection::kNone},
-  }};
+const std::array<CsvOptionBoxes::Box, CsvOptionBoxes::kCount>& CsvOptionBoxes::Boxes() {
+  // The boxes are the flags of the option table; the vertical-only ones stand in the direction
+  // frame, the others in the separator frame.
+  static const std::array<Box, kCount> boxes = [] {
+    std::array<Box, kCount> made{};
+    std::size_t n = 0;
+    for (const CsvOptionRow& row : CsvOptionTable()) {
+      if (!row.is_flag() || n == kCount) continue;
+      made[n++] = Box{row.member,   row.key, row.caption, row.help,
+                      row.only_for == JoinDirection::kVertical, row.only_for};
+    }
+    return made;
+  }();
   return boxes;
 }
 
@@ -59,7 +53,8 @@ void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
     // A screen reader announces the box by its caption and reads the tooltip as its description.
     box->setAccessibleName(box->text());
     box->setAccessibleDescription(box->toolTip());
-    box->setGeometry(left, kRows[row++], frame.width() - left - 8, kBoxHeight);
+    const int top = option.in_direction_frame ? kDirectionRows[row++] : kSeparatorRows[row++];
+    box->setGeometry(left, top, frame.width() - left - 8, kBoxHeight);
     if (previous != nullptr) QWidget::setTabOrder(previous, box);
     previous = box;
     boxes_[i] = box;

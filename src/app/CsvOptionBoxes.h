@@ -26,7 +26,8 @@ class CsvOptionBoxes {
     bool in_direction_frame;  // else in the separator frame
     JoinDirection only_for;   // kNone: applies to both directions
   };
-  static const std::array<Box, 5>& Boxes();
+  static constexpr std::size_t kCount = 6;
+  static const std::array<Box, kCount>& Boxes();
 
   // Creates the boxes in the two frames; they follow `last_in_tab_order`. `changed` runs after
   // every change of a box, once it is saved.
@@ -40,7 +41,7 @@ class CsvOptionBoxes {
   QCheckBox* box(std::size_t index) const { return boxes_[index]; }
 
  private:
-  std::array<QPointer<QCheckBox>, 5> boxes_{};
+  std::array<QPointer<QCheckBox>, kCount> boxes_{};
   Settings* settings_ = nullptr;
 };
 

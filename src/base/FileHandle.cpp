@@ -219,6 +219,23 @@ std::size_t FileHandle::PeekStart(char* buffer, std::size_t size) {
   return got;
 }
 
+std::size_t FileHandle::PeekSome(char* buffer, std::size_t size) {
+  if (seekable_) return PeekStart(buffer, size);
+  // What is held already came first; one read may add to it.
+  std::size_t got = std::min(size, held_.size());
+  std::memcpy(buffer, held_.data(), got);
+  if (got < size) {
+    std::string held = std::move(held_);
+    held_.clear();
+    const std::size_t part = Read(buffer + got, size - got);
+    position_ -= static_cast<std::int64_t>(part);  // handed out again by the next reads
+    held_ = std::move(held);
+    held_.append(buffer + got, part);
+    got += part;
+  }
+  return got;
+}
+
 void FileHandle::SkipTo(std::int64_t offset) {
   if (seekable_) {
     if (::lseek(fd_, offset, SEEK_SET) < 0) Fail("Cannot read", errno);

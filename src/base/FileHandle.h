@@ -56,6 +56,9 @@ class FileHandle {
   // Reads the first `size` bytes, fewer only when the file is shorter, and keeps the position
   // at the start: a stream hands them out again to the next reads.
   std::size_t PeekStart(char* buffer, std::size_t size);
+  // Like PeekStart, but a stream gives only what one read brings (at least one byte unless it
+  // has ended), so that a look at its start never waits for more than its writer has sent.
+  std::size_t PeekSome(char* buffer, std::size_t size);
   // Moves on to byte `offset` of the file; a stream can only skip forward.
   void SkipTo(std::int64_t offset);
   void WriteAll(std::string_view bytes);

@@ -14,6 +14,7 @@
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
+#include "join/CsvOptionTable.h"
 #include "join/JoinCommand.h"
 
 namespace calvenor {
@@ -71,6 +72,8 @@ struct Options {
   bool list_only = false, null_ends = false;
   bool quiet = false, full_reports = false;
   CsvOptions csv;
+  std::vector<std::string> csv_values;     // the text given to each value option of the table
+  std::vector<CLI::Option*> csv_given;  // each row's option, to tell whether it was given
   std::vector<std::string> paths;
 };
 
@@ -99,19 +102,26 @@ void AddOptions(CLI::App& app, Options& o) {
                      "Folder that receives joined.csv (default: the current folder)")
           ->type_name("DIR");
   output->excludes(output_folder);
-  auto* header_once = app.add_flag(
-      "--header-once", o.csv.header_once,
-      "Vertical: leave out the first record (the header) of every file after the first");
-  app.add_flag("--pad", o.csv.pad,
-               "Horizontal: a file that has ended still fills its columns with empty fields");
-  app.add_flag("--records", o.csv.records,
-               "Line breaks inside double-quoted fields stay in their field (RFC 4180 records)");
-  app.add_flag("--bom", o.csv.bom, "Start a UTF-8 output with a UTF-8 byte-order mark");
-  auto* source_column =
-      app.add_flag("--source-column", o.csv.source_column,
-                   "Vertical: start every record with the name of the file it came from");
-  header_once->excludes(horizontal);
-  source_column->excludes(horizontal);
+  // The CSV options, from the table the window reads too.
+  const std::vector<CsvOptionRow>& table = CsvOptionTable();
+  o.csv_values.resize(table.size());
+  o.csv_given.assign(table.size(), nullptr);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CsvOptionRow& row = table[i];
+    CLI::Option* option = nullptr;
+    if (row.is_flag() && row.set == nullptr) {
+      option = app.add_flag(row.flag, o.csv.*row.member, row.help);
+    } else if (row.is_flag()) {
+      // A flag that may be given a value: --source-column or --source-column=path.
+      option = app.add_flag(std::string(row.flag) + "{" + row.get(CsvOptions()).toStdString() + "}",
+                            o.csv_values[i], row.help)
+                   ->type_name(std::string("[=") + row.value_name + "]");
+    } else {
+      option = app.add_option(row.flag, o.csv_values[i], row.help)->type_name(row.value_name);
+    }
+    if (row.only_for == JoinDirection::kVertical) option->excludes(horizontal);
+    o.csv_given[i] = option;
+  }
   app.add_option("-e,--ext", o.extension,
                  "Take from each folder PATH (and its subfolders) only the files of this "
                  "extension ('*' for every file)")
@@ -132,6 +142,23 @@ void AddOptions(CLI::App& app, Options& o) {
     o.output_folder_given = output_folder->count() > 0;
     o.output_given = output->count() > 0;
   });
+}
+
+// Sets the value options that were given and checks that each option given suits the direction.
+void ApplyCsvOptions(Options& o) {
+  const std::vector<CsvOptionRow>& table = CsvOptionTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CsvOptionRow& row = table[i];
+    if (o.csv_given[i]->count() == 0) continue;
+    if (row.only_for == JoinDirection::kHorizontal && !o.horizontal) {
+      throw CLI::ValidationError(row.flag, "needs --horizontal");
+    }
+    if (row.is_flag()) o.csv.*row.member = true;
+    if (row.set != nullptr && !row.set(o.csv, QString::fromStdString(o.csv_values[i]))) {
+      throw CLI::ValidationError(row.flag, "not a valid " + std::string(row.value_name) + ": " +
+                                               o.csv_values[i]);
+    }
+  }
 }
 
 // A folder brings its files in its place: every file as when it is dropped on the window's list,
@@ -193,7 +220,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   for (const std::string& text : argv_text) argv.push_back(text.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-    if (o.csv.pad && !o.horizontal) throw CLI::ValidationError("--pad", "needs --horizontal");
+    ApplyCsvOptions(o);
   } catch (const CLI::ParseError& error) {
     return ParseFailure(app, error, out, err);
   }

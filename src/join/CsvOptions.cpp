@@ -1,5 +1,7 @@
 #include "join/CsvOptions.h"
 
+#include "fs/Paths.h"
+
 namespace calvenor {
 
 namespace {
@@ -49,6 +51,16 @@ std::string SourceColumnCell(const QString& name) {
   }
   quoted += '"';
   return quoted;
+}
+
+QString SourceColumnText(const QString& path, CsvOptions::SourceName name) {
+  if (name == CsvOptions::SourceName::kPath) return path;
+  const QString file_name = FileNameOfPath(path);
+  if (name == CsvOptions::SourceName::kName) return file_name;
+  // The stem: the name without its last extension; a name that starts with its only dot
+  // (".hidden") has none.
+  const qsizetype dot = file_name.lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? file_name.left(dot) : file_name;
 }
 
 }  // namespace calvenor

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,19 @@ struct CsvOptions {
   bool records = false;
   // A UTF-8 output starts with the UTF-8 byte-order mark, the one mark it holds.
   bool bom = false;
+  // Vertical: the output's header is every column of every file's header, in the order first
+  // seen, and each record's fields go under their own columns.
+  bool union_headers = false;
   // Vertical: every record starts with the name of the file it came from.
   bool source_column = false;
+  // What the source column holds: the file's name, its path as listed, or its name without
+  // its last extension.
+  enum class SourceName { kName, kPath, kStem };
+  SourceName source_name = SourceName::kName;
+  // The source column's header, with header_once.
+  QString source_header = QStringLiteral("file");
+  // The first lines (records, with `records`) of every file are left out before anything else.
+  std::int64_t skip_lines = 0;
 
   bool operator==(const CsvOptions&) const = default;
 };
@@ -42,5 +54,8 @@ QString JoinNotesMessage(const JoinNotes& notes);
 // The source column's cell for a file name: the name as it is, or in double quotes (inner quotes
 // doubled) when it holds a comma, a quote or a line break.
 std::string SourceColumnCell(const QString& name);
+
+// What the source column names a listed file by.
+QString SourceColumnText(const QString& path, CsvOptions::SourceName name);
 
 }  // namespace calvenor

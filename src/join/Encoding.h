@@ -19,6 +19,8 @@ enum class EncodingClass { kAnsi, kUtf8, kUnicode };
 struct SniffedEncoding {
   Encoding encoding = Encoding::kAnsi;
   int mark_size = 0;
+  // A classic Mac file: its lines end in a lone CR, and it is read as if each were an LF.
+  bool cr_lines = false;
 };
 
 // The byte-order-mark test on the first (up to) four bytes of a file of `file_size` bytes;

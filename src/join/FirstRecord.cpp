@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "join/ClassicMac.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {
@@ -41,12 +42,12 @@ std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
 
 }  // namespace
 
-FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
-                            bool records) {
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
+                            std::int64_t start) {
   FirstRecord record;
   RecordScanner scanner;
   std::vector<char> bytes(kReadSize);
-  std::int64_t offset = sniffed.mark_size;
+  std::int64_t offset = start < 0 ? sniffed.mark_size : start;
   const bool raw = sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
   UnitDecoder decoder(sniffed.encoding);
   UnitEncoder encoder(OutputForm::kUtf8);
@@ -60,6 +61,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
     std::size_t at = 0;
     if (raw) {
       if (got == 0) break;
+      if (sniffed.cr_lines) CrToLf(bytes.data(), got);
       at = FindRecordEnd(bytes.data(), got, records, scanner);
       ended = at < got;
       offset += static_cast<std::int64_t>(ended ? at + 1 : got);
@@ -76,6 +78,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed,
         decoder.Decode(std::string_view(bytes.data(), got), units);
       }
       offset += static_cast<std::int64_t>(got);
+      if (sniffed.cr_lines) CrToLf(units.data(), units.size());
       at = FindRecordEnd(units.data(), units.size(), records, scanner);
       ended = at < units.size();
       std::size_t count = at;

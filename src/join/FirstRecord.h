@@ -30,7 +30,9 @@ struct FirstRecord {
 };
 
 // Reads the first record of `file` (its encoding as sniffed): its first line, or with `records`
-// its first record, whose quoted fields may hold line breaks.
-FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records);
+// its first record, whose quoted fields may hold line breaks. It starts at byte `start`, or past
+// the mark when `start` is negative.
+FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
+                            std::int64_t start = -1);
 
 }  // namespace calvenor

@@ -17,6 +17,7 @@
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
+#include "join/SkipLines.h"
 
 namespace calvenor {
 
@@ -118,9 +119,13 @@ bool HorizontalJoin::Run() {
       SniffedFile opened = OpenTextFile(path);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
       Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
+      if (options_.skip_lines > 0) {
+        input.start = OffsetAfterLines(opened.file, opened.sniffed, opened.sniffed.mark_size,
+                                       options_.skip_lines, options_.records);
+      }
       if (options_.pad) {
-        input.layout =
-            SniffFieldLayout(ReadFirstRecord(opened.file, opened.sniffed, options_.records).text);
+        input.layout = SniffFieldLayout(
+            ReadFirstRecord(opened.file, opened.sniffed, options_.records, input.start).text);
       }
       // A stream cannot be opened again, so it stays open whatever the count.
       if (inputs.size() < max_open || !opened.file.seekable()) {
@@ -211,10 +216,12 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
-      readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
+      readers.emplace_back(std::move(input.file), input.sniffed.encoding,
+                           input.start >= 0 ? input.start : input.sniffed.mark_size,
                            form_,
                            LineReader::Options{true, buffer_size,
-                                               options_.records && !input.framed, input.framed});
+                                               options_.records && !input.framed, input.framed,
+                                               input.sniffed.cr_lines});
       names.push_back(input.path);
       pads.push_back(std::move(input.pad));
     });

@@ -46,6 +46,7 @@ class HorizontalJoin {
     FieldLayout layout;  // of its first record, for padding
     std::string pad;     // the cell it gives a row it does not reach, with padding
     bool framed = false;  // a temporary file of a grouped join
+    std::int64_t start = -1;  // the first byte read (past the lines skipped); -1: past the mark
   };
 
   // Joins `inputs` into `output` and returns the rows written, or -1 when the output failed

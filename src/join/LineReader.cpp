@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/Failures.h"
+#include "join/ClassicMac.h"
 
 namespace calvenor {
 
@@ -81,6 +82,7 @@ bool LineReader::Refill() {
     if (raw_) {
       pos_ = 0;
       end_ = got;
+      if (options_.cr_lines) CrToLf(bytes_.data(), got);
       if (got == 0) eof_ = true;
       return got > 0;
     }
@@ -93,6 +95,7 @@ bool LineReader::Refill() {
     }
     pos_ = 0;
     end_ = units_.size();
+    if (options_.cr_lines) CrToLf(units_.data(), end_);
     if (end_ > 0) return true;
     if (eof_) return false;
   }
@@ -160,6 +163,12 @@ void LineReader::AppendFrom(std::string& out) {
   }
   if (held_cr_) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
   held_cr_ = false;
+  // A quote left open at the end of the file is closed there, so that the rest of the row (or
+  // of the output) is not taken into the file's last field.
+  if (options_.records && scanner_.InQuotes()) {
+    const Unit kQuote = '"';
+    Emit(&kQuote, 1, out);
+  }
 }
 
 void LineReader::AppendLine(std::string& out) {

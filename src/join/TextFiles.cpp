@@ -1,5 +1,7 @@
 #include "join/TextFiles.h"
 
+#include "join/ClassicMac.h"
+
 namespace calvenor {
 
 SniffedFile OpenTextFile(const QString& path) {
@@ -8,7 +10,8 @@ SniffedFile OpenTextFile(const QString& path) {
   const std::size_t got = file.PeekStart(reinterpret_cast<char*>(mark), sizeof mark);
   // A stream tells no size: what it gave of its first bytes is as good for the test.
   const std::int64_t size = file.seekable() ? file.size_at_open() : static_cast<std::int64_t>(got);
-  const SniffedEncoding sniffed = SniffEncoding(mark, size);
+  SniffedEncoding sniffed = SniffEncoding(mark, size);
+  sniffed.cr_lines = HasClassicMacLineEnds(file, sniffed);
   return SniffedFile{std::move(file), sniffed};
 }
 

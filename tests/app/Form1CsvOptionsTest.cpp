@@ -14,8 +14,8 @@ using testing::Fixture;
 using testing::FormTest;
 using testing::WaitUntil;
 
-const char* const kBoxes[] = {"CsvOptionHeaderOnce", "CsvOptionSourceColumn", "CsvOptionPad",
-                              "CsvOptionRecords", "CsvOptionBom"};
+const char* const kBoxes[] = {"CsvOptionHeaderOnce", "CsvOptionSourceColumn", "CsvOptionUnion",
+                              "CsvOptionPad",        "CsvOptionRecords",      "CsvOptionBom"};
 
 TEST_F(FormTest, CsvBoxesSitInFreeSpaceAfterEveryOtherControl) {
   auto form = LoadForm();
@@ -47,6 +47,7 @@ TEST_F(FormTest, CsvBoxesAreStoredAndSurviveARestart) {
   const std::vector<std::pair<const char*, const char*>> keys = {
       {"CsvOptionHeaderOnce", "HeaderOnce"},
       {"CsvOptionSourceColumn", "SourceColumn"},
+      {"CsvOptionUnion", "Union"},
       {"CsvOptionPad", "Pad"},
       {"CsvOptionRecords", "Records"},
       {"CsvOptionBom", "Bom"}};
@@ -77,10 +78,10 @@ TEST_F(FormTest, CsvBoxOfTheOtherDirectionIsDisabledNotHidden) {
     }
     return states;
   };
-  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true, true}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false, true, true}));
   EXPECT_TRUE(Find<QCheckBox>(*form, "CsvOptionPad").isChecked());
   Find<QRadioButton>(*form, "Option2").setChecked(true);
-  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, true, true, true}));
+  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, true, true, true}));
 }
 
 TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/CsvOptionBoxes.h"
 #include "app/FileListView.h"
 #include "app/FormFixture.h"
 
@@ -235,7 +236,8 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
     EXPECT_FALSE(widget->accessibleName().isEmpty());
     EXPECT_FALSE(widget->accessibleDescription().isEmpty());
   }
-  EXPECT_EQ(controls, 26);  // the design's 21 and the five CSV option boxes
+  // The design's 21 and a box for each flag of the CSV option table.
+  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::kCount));
   struct Named {
     const char* control;
     const char* name;

@@ -59,7 +59,8 @@ TEST_F(CliCsvOptionsTest, DifferingHeaderIsToldAndTheJoinGoesOn) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "calvenor-join: " + b_.toStdString() + ": header differs from " +
                          a_.toStdString() + "\nDone.\n");
-  EXPECT_EQ(Output(), "id,name\r\n1,\"x\r\ny\"\r\n2,z\r\n");
+  // The header is found by the record rules, so the break inside quotes stays as it is.
+  EXPECT_EQ(Output(), "id,name\r\n1,\"x\ny\"\r\n2,z\r\n");
 }
 
 TEST_F(CliCsvOptionsTest, OptionsOfTheOtherDirectionAreArgumentErrors) {
