@@ -6,7 +6,9 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "join/JoinFixture.h"
 #include "join/TextFiles.h"
@@ -36,6 +38,7 @@ CsvOptions With(const std::string& words) {
     if (value == QLatin1String("stem")) options.source_name = CsvOptions::SourceName::kStem;
     if (name == QLatin1String("skip")) options.skip_lines = value.toLongLong();
     if (name == QLatin1String("source-header")) options.source_header = value;
+    if (name == QLatin1String("union")) options.union_headers = true;
   }
   return options;
 }
@@ -118,6 +121,23 @@ const TrickyCase kTrickyCases[] = {
     {"skip_horizontal", kH, "skip=1", {"x\na\nb\n", "y\n1\n"}, "a,1\r\nb\r\n"},
     {"skip_horizontal_pad", kH, "skip=1 pad", {"x\na,b\nc,d\n", "y\n1\n"}, "a,b,1\r\nc,d,\r\n"},
     {"source_stem", kV, "source=stem", {"a\n"}, "0,a\r\n"},
+    // Headers aligned by name.
+    {"union_order_and_membership", kV, "union",
+     {"id,name\n1,ann\n", "name,zip,id\r\nbob,75,2\r\n", "zip\n80\n"},
+     "id,name,zip\r\n1,ann,\r\n2,bob,75\r\n,,80\r\n"},
+    {"union_quoted_names_and_breaks", kV, "union",
+     {"\"a,b\",c\n1,2\n", "c,\"a,b\"\n\"x\ny\",3\n"},
+     "\"a,b\",c\r\n1,2\r\n3,\"x\ny\"\r\n"},
+    {"union_repeated_name_by_occurrence", kV, "union", {"id,id\n1,2\n", "id,v,id\n3,4,5\n"},
+     "id,id,v\r\n1,2,\r\n3,5,4\r\n"},
+    {"union_short_long_and_blank_records", kV, "union", {"a,b\n1\n\n2,3,4\n"},
+     "a,b\r\n1,\r\n2,3,4\r\n"},
+    {"union_source_and_mark", kV, "union source bom",
+     {"\xEF\xBB\xBF" "a\n1\n", Utf16("b\r\n2\r\n"), "", "a\n"},
+     "\xEF\xBB\xBF" "file,a,b\r\n0.csv,1,\r\n1.csv,,2\r\n"},
+    {"union_mac_and_skip", kV, "union skip=1", {"#\ra,b\r1,2\r", "#\nb\n3\n"},
+     "a,b\r\n1,2\r\n,3\r\n"},
+    {"union_unclosed_quote", kV, "union", {"a\n\"x\n", "a\n2\n"}, "a\r\n\"x\n\"\r\n2\r\n", {0}},
     // Empty and header-only files.
     {"empty_and_header_only", kV, "header source", {"", "h\n", "h\r\n1\r\n"},
      "file,h\r\n2.csv,1\r\n"},
@@ -184,6 +204,46 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// Files whose headers differ in order and membership, with quoted names, commas and breaks,
+// against the union Python's csv module makes of them.
+TEST_F(JoinFixture, UnionMatchesAnIndependentReader) {
+  std::mt19937 random(18);
+  const std::vector<std::string> names = {"id", "name", "\"a,b\"", "city", "zip", "id"};
+  const std::vector<std::string> values = {"1", "", "\"x,y\"", "\"line\nbreak\"", "caf\xC3\xA9",
+                                           "\"q\"\"\""};
+  host_ = testing::FakeJoinHost();
+  host_.csv.union_headers = true;
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  for (int f = 0; f < 6; ++f) {
+    std::vector<std::string> header = names;
+    std::shuffle(header.begin(), header.end(), random);
+    header.resize(1 + random() % header.size());
+    std::string text;
+    for (std::size_t i = 0; i < header.size(); ++i) text += (i > 0 ? "," : "") + header[i];
+    text += "\r\n";
+    for (int r = 0; r < 200; ++r) {
+      for (std::size_t i = 0; i < header.size(); ++i) {
+        text += (i > 0 ? "," : "") + values[random() % values.size()];
+      }
+      text += random() % 2 == 0 ? "\n" : "\r\n";
+    }
+    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(f),
+                                        QByteArray::fromStdString(text)));
+  }
+  for (const TuningRow& row : kTuningRows) {
+    SCOPED_TRACE(row.name);
+    command_.SetTuning(row.tuning);
+    command_.StartJoining(host_, host_);
+    const std::filesystem::path script =
+        std::filesystem::path(CALVENOR_TESTS_DIR) / "join" / "union_check.py";
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 QStringList{QString::fromStdString(script.string()), Output()} + host_.entries);
+    ASSERT_TRUE(python.waitForFinished(60000)) << "python3 is needed for this test";
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString();
+  }
+}
 
 // A UTF-8 mark over bytes in another encoding is refused before anything is written.
 class BomRefusalTest : public JoinFixture {};
