@@ -27,12 +27,19 @@ QString JoinNotesMessage(const JoinNotes& notes) {
   QString text;
   if (!notes.header_differs.empty()) {
     QStringList files;
-    for (const JoinNotes::HeaderDiffers& note : notes.header_differs) files.append(note.file);
+    bool columns_told = false;
+    for (const JoinNotes::HeaderDiffers& note : notes.header_differs) {
+      files.append(note.columns.isEmpty() ? note.file
+                                          : note.file + QStringLiteral(" (") + note.columns +
+                                                QLatin1Char(')'));
+      columns_told = columns_told || !note.columns.isEmpty();
+    }
     AppendList(text,
                QStringLiteral("The header of these files differs from the header of ") +
                    notes.header_differs.front().first +
                    QStringLiteral("; it was left out all the same:"),
                files);
+    if (columns_told) text += QStringLiteral("\nUnion of headers lines the columns up by name.");
   }
   AppendList(text,
              QStringLiteral("A quoted field is not closed at the end of these files; their last "

@@ -41,6 +41,7 @@ struct JoinNotes {
   struct HeaderDiffers {
     QString file;   // the file whose left-out first record differs
     QString first;  // the file whose first record was kept
+    QString columns = {};  // how the columns differ ("extra: ID; missing: id"), when known
   };
   std::vector<HeaderDiffers> header_differs;
   QStringList unclosed_quote;  // files that end inside a quoted field

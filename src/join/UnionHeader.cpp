@@ -44,6 +44,29 @@ std::string FieldValue(std::string_view field) {
   return value;
 }
 
+std::string DescribeHeaderDifference(std::string_view first, std::string_view header) {
+  UnionHeader of_first, of_header;
+  of_first.Add(first);
+  of_header.Add(header);
+  // Names past the first occurrence are shown once for each.
+  auto only_in = [](const UnionHeader& a, const UnionHeader& b) {
+    std::string names;
+    for (const auto& key : a.columns_) {
+      if (b.index_.count(key) > 0) continue;
+      if (!names.empty()) names += ", ";
+      names += key.first;
+    }
+    return names;
+  };
+  const std::string extra = only_in(of_header, of_first);
+  const std::string missing = only_in(of_first, of_header);
+  if (extra.empty() && missing.empty()) return "same columns in another order";
+  std::string text;
+  if (!extra.empty()) text += "extra: " + extra;
+  if (!missing.empty()) text += (text.empty() ? "" : "; ") + std::string("missing: ") + missing;
+  return text;
+}
+
 std::vector<UnionHeader::Key> UnionHeader::Keys(std::string_view header) const {
   std::vector<std::string_view> fields;
   SplitRecord(header, fields);

@@ -17,6 +17,10 @@ void SplitRecord(std::string_view record, std::vector<std::string_view>& fields)
 // A field's value: without its surrounding quotes, doubled quotes made single.
 std::string FieldValue(std::string_view field);
 
+// How the columns of `header` differ from those of `first` (both CSV records): the names only
+// `header` has and those it lacks, or that it holds the same names in another order.
+std::string DescribeHeaderDifference(std::string_view first, std::string_view header);
+
 // The header of a join by header names: every column of every file's header, in the order they
 // are first seen. A name that appears twice in one header is two columns, matched by occurrence:
 // the second "id" of one file goes under the second "id" of the union.
@@ -31,6 +35,7 @@ class UnionHeader {
   std::string Record() const;
 
  private:
+  friend std::string DescribeHeaderDifference(std::string_view first, std::string_view header);
   using Key = std::pair<std::string, int>;  // a name and its occurrence within its header
   std::vector<Key> Keys(std::string_view header) const;
 

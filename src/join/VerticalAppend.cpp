@@ -66,7 +66,11 @@ bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
     return true;
   }
   if (!first.SameText(header_) && notes_ != nullptr) {
-    notes_->header_differs.push_back(JoinNotes::HeaderDiffers{source, header_file_});
+    // Headers that differ only past what is kept of them, or in their quoting, are still told.
+    std::string columns = DescribeHeaderDifference(header_.text, first.text);
+    if (columns == "same columns in another order" && first.text == header_.text) columns.clear();
+    notes_->header_differs.push_back(
+        JoinNotes::HeaderDiffers{source, header_file_, QString::fromStdString(columns)});
   }
   if (first.end >= 0) {
     plan.start = first.end;

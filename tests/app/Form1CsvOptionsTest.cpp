@@ -99,7 +99,8 @@ TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {
   EXPECT_EQ(dialogs_.shown,
             (std::vector<std::string>{
                 "Message: The header of these files differs from the header of " +
-                    a.toStdString() + "; it was left out all the same:\n" + b.toStdString(),
+                    a.toStdString() + "; it was left out all the same:\n" + b.toStdString() +
+                    " (extra: ID; missing: id)\nUnion of headers lines the columns up by name.",
                 "Message: Done."}));
   EXPECT_EQ(Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),
             "file,id\r\na.csv,1\r\nb.csv,2\r\n");

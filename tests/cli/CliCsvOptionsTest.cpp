@@ -58,7 +58,9 @@ TEST_F(CliCsvOptionsTest, DifferingHeaderIsToldAndTheJoinGoesOn) {
   const CliRun run = Run({QStringLiteral("--header-once")}, {a_, b_});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "calvenor-join: " + b_.toStdString() + ": header differs from " +
-                         a_.toStdString() + "\nDone.\n");
+                         a_.toStdString() +
+                         " (extra: ID, Name; missing: id, name); --union aligns columns by "
+                         "name\nDone.\n");
   // The header is found by the record rules, so the break inside quotes stays as it is.
   EXPECT_EQ(Output(), "id,name\r\n1,\"x\ny\"\r\n2,z\r\n");
 }

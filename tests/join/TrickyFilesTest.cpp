@@ -12,6 +12,7 @@
 
 #include "join/JoinFixture.h"
 #include "join/TextFiles.h"
+#include "join/UnionHeader.h"
 #include "join/Utf8Check.h"
 
 namespace calvenor {
@@ -242,6 +243,20 @@ TEST_F(JoinFixture, UnionMatchesAnIndependentReader) {
                  QStringList{QString::fromStdString(script.string()), Output()} + host_.entries);
     ASSERT_TRUE(python.waitForFinished(60000)) << "python3 is needed for this test";
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardOutput().toStdString();
+  }
+}
+
+TEST(HeaderDifferenceTest, NamesTheColumnsThatDiffer) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"id,name", "ID,Name", "extra: ID, Name; missing: id, name"},
+      {"id,name", "id,name,zip", "extra: zip"},
+      {"id,name,zip", "id,zip", "missing: name"},
+      {"id,name", "name,id", "same columns in another order"},
+      {"id,\"a,b\"", "\"a,b\",id", "same columns in another order"},
+      {"id", "id,id", "extra: id"},
+  };
+  for (const auto& [first, header, text] : cases) {
+    EXPECT_EQ(DescribeHeaderDifference(first, header), text) << first << " / " << header;
   }
 }
 
