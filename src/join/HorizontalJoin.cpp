@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 
 #include "base/Failures.h"
 #include "base/NativePath.h"
@@ -17,6 +18,7 @@
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
+#include "join/ShortRecords.h"
 #include "join/SkipLines.h"
 
 namespace calvenor {
@@ -213,6 +215,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   readers.reserve(inputs.size());
   std::vector<QString> names;  // beside each reader, for the notes
   std::vector<std::string> pads;
+  std::vector<FieldLayout> layouts;  // of files that pad their short records
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
@@ -224,6 +227,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
                                                input.sniffed.cr_lines});
       names.push_back(input.path);
       pads.push_back(std::move(input.pad));
+      layouts.push_back(options_.pad && !input.framed ? input.layout : FieldLayout());
     });
   }
   inputs.clear();
@@ -244,10 +248,14 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   std::size_t frame_at = 0;
   // A failure to write the output met while a cell is read ends the join, not just that file.
   std::exception_ptr output_failure;
+  // The record whose fields are being counted for padding, and how far.
+  FieldCounter* counting = nullptr;
+  std::size_t counted_to = 0;
   for (LineReader& reader : readers) {
     // A long cell is written away as it is read, passing checkpoints on the way.
     reader.SetSpill(output.flush_size(), [&] {
       if (pacer_.Due()) procedure_.Checkpoint();
+      if (counting != nullptr) counting->Feed(row.data() + counted_to, row.size() - counted_to);
       if (final) {
         open_result();
         output.Flush();
@@ -258,6 +266,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         frame_at = row.size();
         row.append(LineReader::kFrameHeaderSize, '\0');
       }
+      counted_to = row.size();
     });
   }
   std::int64_t rows = 0;
@@ -294,10 +303,25 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         if (any_cell) row += separator_;
         any_cell = true;
         try {
+          // A short record is filled up to its file's width; its fields are counted as it goes,
+          // since a long one is written away while it is read.
+          std::optional<FieldCounter> counter;
+          if (layouts[r].fields > 1) {
+            counter.emplace(layouts[r].delimiter, form_);
+            counting = &*counter;
+            counted_to = row.size();
+          }
           readers[r].AppendLine(row);
+          if (counter) {
+            counter->Feed(row.data() + counted_to, row.size() - counted_to);
+            counting = nullptr;
+            PadShortRecord(row, counter->fields(), layouts[r], form_);
+          }
         } catch (const OutputFailure&) {
+          counting = nullptr;
           output_failure = std::current_exception();
         } catch (const StepFailure&) {
+          counting = nullptr;
           // A temporary file's frames already written stay as they are.
           const std::int64_t frame_start =
               output.size() - static_cast<std::int64_t>(row.size() - frame_at);
@@ -317,6 +341,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
           readers[kept] = std::move(readers[r]);
           names[kept] = std::move(names[r]);
           pads[kept] = std::move(pads[r]);
+          layouts[kept] = layouts[r];
         }
         ++kept;
         continue;

@@ -122,6 +122,15 @@ const TrickyCase kTrickyCases[] = {
     {"skip_horizontal", kH, "skip=1", {"x\na\nb\n", "y\n1\n"}, "a,1\r\nb\r\n"},
     {"skip_horizontal_pad", kH, "skip=1 pad", {"x\na,b\nc,d\n", "y\n1\n"}, "a,b,1\r\nc,d,\r\n"},
     {"source_stem", kV, "source=stem", {"a\n"}, "0,a\r\n"},
+    // Short records padded to their file's width.
+    {"pad_short_and_blank_records", kH, "pad", {"a,b,c\n1\n\n4,5\n", "x\ny\nz\nw\n"},
+     "a,b,c,x\r\n1,,,y\r\n,,,z\r\n4,5,,w\r\n"},
+    {"pad_short_quoted_and_long", kH, "pad records",
+     {"a,b\n\"1,\"\"2\"\n1,2,3\n\"p\nq\"\n", "x\ny\nz\nw\n"},
+     "a,b,x\r\n\"1,\"\"2\",,y\r\n1,2,3,z\r\n\"p\nq\",,w\r\n"},
+    {"pad_short_semicolons_utf16", kH, "pad", {"a;b\n1\n", Utf16("x\ny\n")},
+     Utf16("a;b,x\r\n1;,y\r\n"), {}, false},
+    {"pad_short_without_pad_stays", kH, "", {"a,b\n1\n", "x\ny\n"}, "a,b,x\r\n1,y\r\n", {}, false},
     // Headers aligned by name.
     {"union_order_and_membership", kV, "union",
      {"id,name\n1,ann\n", "name,zip,id\r\nbob,75,2\r\n", "zip\n80\n"},
