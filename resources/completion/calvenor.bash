@@ -45,7 +45,7 @@ _calvenor_join() {
     esac
     if [[ $cur == -?* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--vertical -H --horizontal --comma --comma-space
-            -s --separator -o --output --output-folder -e --ext --list -0 --null -q --quiet
+            -s --separator -o --output --output-folder -e --ext --list --check -0 --null -q --quiet
             --report --header-once --source-column --source-header --skip-lines --union --pad --records
             --bom -h --help --version
             --' -- "$cur")

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QDir>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
+#include "base/Failures.h"
 #include "join/CsvOptionTable.h"
+#include "join/FileCheck.h"
 #include "join/JoinCommand.h"
 
 namespace calvenor {
@@ -69,7 +72,7 @@ struct Options {
   bool comma = false, comma_space = false;
   std::string separator, output_folder, output, extension;
   bool separator_given = false, output_folder_given = false, output_given = false;
-  bool list_only = false, null_ends = false;
+  bool list_only = false, null_ends = false, check = false;
   bool quiet = false, full_reports = false;
   CsvOptions csv;
   std::vector<std::string> csv_values;     // the text given to each value option of the table
@@ -128,6 +131,10 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("EXT");
   auto* list =
       app.add_flag("--list", o.list_only, "Print the files that would be joined, and join nothing");
+  app.add_flag("--check", o.check,
+               "Read every file once and print a tab-separated line about each (encoding, line "
+               "ends, lines, records, fields, delimiter, header compared with the first file's); "
+               "join nothing");
   app.add_flag("-0,--null", o.null_ends, "With --list, end each file with a NUL, not a line feed")
       ->needs(list);
   app.add_flag("-q,--quiet", o.quiet,
@@ -190,6 +197,25 @@ QString OutputFolderOf(const Options& o) {
                                : QDir::currentPath() + QLatin1Char(kSeparator);
 }
 
+// Prints the check of every entry; a file that cannot be read is told on standard error and
+// makes the status 1, and the others are still checked.
+int CheckFiles(const QStringList& entries, int status, std::FILE* out, std::FILE* err) {
+  Print(out, FileCheckHeaderRow().toStdString() + "\n");
+  std::optional<FileCheck> first;
+  for (const QString& entry : entries) {
+    if (CliHost::StopRequested()) return kExitCancelled;
+    try {
+      const FileCheck check = CheckFile(entry);
+      Print(out, FileCheckRow(entry, check, first ? &*first : nullptr).toStdString() + "\n");
+      if (!first) first = check;
+    } catch (const StepFailure& failure) {
+      Print(err, std::string(kProgramName) + ": " + failure.what() + "\n");
+      status = kExitFailures;
+    }
+  }
+  return status;
+}
+
 int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, std::FILE* err) {
   if (error.get_exit_code() == 0) {  // --help, --version
     std::ostringstream out_text, err_text;
@@ -239,6 +265,8 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
     return kExitCancelled;
   }
   const int walk_status = walk_host.reports() == 0 ? kExitJoined : kExitFailures;
+
+  if (o.check) return CheckFiles(entries, walk_status, out, err);
 
   if (o.list_only) {
     const char end = o.null_ends ? '\0' : '\n';
