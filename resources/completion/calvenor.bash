@@ -42,11 +42,16 @@ _calvenor_join() {
         -s | --separator | --source-header | --skip-lines)
             return  # any text, or a number
             ;;
+        --input-encoding)
+            mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252 latin1 utf-16le utf-16be
+                utf-32le utf-32be' -- "$cur")
+            return
+            ;;
     esac
     if [[ $cur == -?* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--vertical -H --horizontal --comma --comma-space
             -s --separator -o --output --output-folder -e --ext --list --check -0 --null -q --quiet
-            --report --header-once --source-column --source-header --skip-lines --union --pad --records
+            --report --header-once --source-column --source-header --skip-lines --input-encoding --union --pad --records
             --bom -h --help --version
             --' -- "$cur")
         return

@@ -37,6 +37,31 @@ bool SetSkipLines(CsvOptions& options, const QString& text) {
   return true;
 }
 
+QString GetInputEncoding(const CsvOptions& options) {
+  switch (options.input_encoding) {
+    case Encoding::kWindows1252:
+      return QStringLiteral("windows-1252");
+    case Encoding::kLatin1:
+      return QStringLiteral("latin1");
+    case Encoding::kUtf16LE:
+      return QStringLiteral("utf-16le");
+    case Encoding::kUtf16BE:
+      return QStringLiteral("utf-16be");
+    case Encoding::kUtf32LE:
+      return QStringLiteral("utf-32le");
+    case Encoding::kUtf32BE:
+      return QStringLiteral("utf-32be");
+    case Encoding::kAnsi:
+    case Encoding::kUtf8Bom:
+      break;
+  }
+  return QStringLiteral("utf-8");
+}
+
+bool SetInputEncoding(CsvOptions& options, const QString& text) {
+  return EncodingByName(text, options.input_encoding);
+}
+
 }  // namespace
 
 const std::vector<CsvOptionRow>& CsvOptionTable() {
@@ -53,6 +78,11 @@ const std::vector<CsvOptionRow>& CsvOptionTable() {
       {"--source-header", "SourceHeader", "Source header",
        "Vertical: the source column's header with --header-once (default: file)",
        JoinDirection::kVertical, nullptr, "TEXT", GetSourceHeader, SetSourceHeader},
+      {"--input-encoding", "InputEncoding", "Input encoding",
+       "Read files without a byte-order mark as NAME and convert them to UTF-8: utf-8 (the "
+       "default: bytes as they are), windows-1252, latin1, utf-16le, utf-16be, utf-32le, "
+       "utf-32be; a file's own mark still decides for it",
+       JoinDirection::kNone, nullptr, "NAME", GetInputEncoding, SetInputEncoding},
       {"--skip-lines", "SkipLines", "Skip lines",
        "Leave out the first N lines (records, with --records) of every file before anything "
        "else",

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+
+#include "join/Encoding.h"
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ struct CsvOptions {
   SourceName source_name = SourceName::kName;
   // The source column's header, with header_once.
   QString source_header = QStringLiteral("file");
+  // How files without a byte-order mark are read: kAnsi, their bytes as they are; otherwise
+  // they are converted to UTF-8 from this encoding.
+  Encoding input_encoding = Encoding::kAnsi;
   // The first lines (records, with `records`) of every file are left out before anything else.
   std::int64_t skip_lines = 0;
 

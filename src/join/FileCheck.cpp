@@ -28,6 +28,8 @@ QString MarkName(Encoding encoding) {
     case Encoding::kUtf32BE:
       return QStringLiteral("UTF-32BE (mark)");
     case Encoding::kAnsi:
+    case Encoding::kWindows1252:
+    case Encoding::kLatin1:
       break;
   }
   return QString();

@@ -118,7 +118,7 @@ bool HorizontalJoin::Run() {
   for (int i = 1; i <= n; ++i) {
     const QString path = ShowEntryProgress(i, 148, source_, sink_, procedure_);
     procedure_.Step(156, [&] {
-      SniffedFile opened = OpenTextFile(path);
+      SniffedFile opened = OpenTextFile(path, options_.input_encoding);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
       Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
       if (options_.skip_lines > 0) {

@@ -54,16 +54,14 @@ int StandardInputEntries(JoinSource& source) {
 // The first list entry whose bytes are not UTF-8 text though they would be written as such (no
 // mark, or a UTF-8 mark), or the empty text. A file that cannot be opened is left for the join
 // to report; a stream (standard input, a pipe) cannot be read twice and is not looked at here.
-QString EntryThatIsNotUtf8(JoinSource& source) {
+QString EntryThatIsNotUtf8(JoinSource& source, const CsvOptions& csv) {
   const int n = source.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString entry = source.EntryText(i);
     if (!QFileInfo(entry).isFile()) continue;
     try {
-      SniffedFile input = OpenTextFile(entry);
-      if ( ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
-        continue;
-      }
+      SniffedFile input = OpenTextFile(entry, csv.input_encoding);
+      if (!IsRawEncoding(input.sniffed.encoding)) continue;  // decoded into UTF-8
       if (!FileIsUtf8(input.file, input.sniffed.mark_size)) return entry;
     } catch (const StepFailure&) {
     }
@@ -82,7 +80,7 @@ UnionHeader HeadersUnion(JoinSource& source, const CsvOptions& csv) {
     const QString entry = source.EntryText(i);
     if (!QFileInfo(entry).isFile()) continue;
     try {
-      SniffedFile input = OpenTextFile(entry);
+      SniffedFile input = OpenTextFile(entry, csv.input_encoding);
       std::int64_t start = input.sniffed.mark_size;
       if (csv.skip_lines > 0) {
         start = OffsetAfterLines(input.file, input.sniffed, start, csv.skip_lines, true);
@@ -137,7 +135,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   }
   // A UTF-8 mark before bytes in another encoding would make every reader misread them.
   if (source.Csv().bom) {
-    const QString not_utf8 = EntryThatIsNotUtf8(source);
+    const QString not_utf8 = EntryThatIsNotUtf8(source, source.Csv());
     if (!not_utf8.isEmpty()) return refuse(NotUtf8Message(not_utf8));
   }
   const OutputChoice choice = source.Output();

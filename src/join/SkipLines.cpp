@@ -30,6 +30,7 @@ std::size_t ReadPart(FileHandle& file, std::vector<char>& bytes, std::int64_t of
 // surrogate pair's second unit takes none.
 std::int64_t UnitBytes(Encoding encoding, char16_t unit) {
   if (encoding == Encoding::kUtf16LE || encoding == Encoding::kUtf16BE) return 2;
+  if (encoding == Encoding::kWindows1252 || encoding == Encoding::kLatin1) return 1;
   return unit >= 0xDC00 && unit <= 0xDFFF ? 0 : 4;
 }
 
@@ -61,7 +62,7 @@ std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, 
   std::int64_t offset = from;
   RecordScanner scanner;
   std::vector<char> bytes(kReadSize);
-  const bool raw = sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
+  const bool raw = IsRawEncoding(sniffed.encoding);
   UnitDecoder decoder(sniffed.encoding);
   std::u16string units;
   std::int64_t decoded_offset = from;  // where the decoded units so far end, in bytes

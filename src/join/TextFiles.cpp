@@ -4,13 +4,15 @@
 
 namespace calvenor {
 
-SniffedFile OpenTextFile(const QString& path) {
+SniffedFile OpenTextFile(const QString& path, Encoding without_mark) {
   FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
   unsigned char mark[4] = {0, 0, 0, 0};
   const std::size_t got = file.PeekStart(reinterpret_cast<char*>(mark), sizeof mark);
   // A stream tells no size: what it gave of its first bytes is as good for the test.
   const std::int64_t size = file.seekable() ? file.size_at_open() : static_cast<std::int64_t>(got);
   SniffedEncoding sniffed = SniffEncoding(mark, size);
+  // A mark decides for its own file; the declared encoding is for the files without one.
+  if (sniffed.encoding == Encoding::kAnsi) sniffed.encoding = without_mark;
   sniffed.cr_lines = HasClassicMacLineEnds(file, sniffed);
   return SniffedFile{std::move(file), sniffed};
 }

@@ -106,7 +106,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   }
   SniffedFile input;
   const bool readable = procedure.Step(112, [&] {
-    input = OpenTextFile(source);
+    input = OpenTextFile(source, options_.input_encoding);
     if (input.file.SameFileAs(output_.file())) {
       throw StepFailure(QStringLiteral("Cannot append ") + source +
                         QStringLiteral(" to itself: it is the output file"));
@@ -124,7 +124,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       try {
         if (options_.union_headers) {
           CopyUnion(std::move(input), procedure, plan);
-        } else if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
+        } else if (!IsRawEncoding(input.sniffed.encoding)) {
           CopyDecoded(std::move(input), procedure, plan, skip_first);
         } else {
           CopyBytes(input, procedure, index == 1, std::move(plan));

@@ -40,6 +40,7 @@ CsvOptions With(const std::string& words) {
     if (name == QLatin1String("skip")) options.skip_lines = value.toLongLong();
     if (name == QLatin1String("source-header")) options.source_header = value;
     if (name == QLatin1String("union")) options.union_headers = true;
+    if (name == QLatin1String("encoding")) EncodingByName(value, options.input_encoding);
   }
   return options;
 }
@@ -131,6 +132,18 @@ const TrickyCase kTrickyCases[] = {
     {"pad_short_semicolons_utf16", kH, "pad", {"a;b\n1\n", Utf16("x\ny\n")},
      Utf16("a;b,x\r\n1;,y\r\n"), {}, false},
     {"pad_short_without_pad_stays", kH, "", {"a,b\n1\n", "x\ny\n"}, "a,b,x\r\n1,y\r\n", {}, false},
+    // Files without a mark read in a declared encoding; a mark still decides for its file.
+    {"latin1_to_utf8", kV, "encoding=latin1", {"caf\xe9\n\x80\n"}, "caf\xc3\xa9\r\n\xc2\x80\r\n"},
+    {"windows1252_to_utf8", kV, "encoding=windows-1252", {"caf\xe9\n\x80\n"},
+     "caf\xc3\xa9\r\n\xe2\x82\xac\r\n"},
+    {"windows1252_with_bom_and_header", kV, "encoding=windows-1252 bom header",
+     {"h\n\xe9\n", "\xEF\xBB\xBFh\n\xc3\xa9\n"}, "\xEF\xBB\xBFh\r\n\xc3\xa9\r\n\xc3\xa9\r\n"},
+    {"utf16le_without_mark", kV, "encoding=utf-16le", {std::string("a\0\r\0b\0\r\0", 8)},
+     "a\r\nb\r\n"},
+    {"utf16be_without_mark_skip", kV, "encoding=utf-16be skip=1",
+     {std::string("\0x\0\n\0y\0\n", 8), "\xEF\xBB\xBFq\nz\n"}, "y\r\nz\r\n"},
+    {"latin1_horizontal_pad", kH, "encoding=latin1 pad", {"\xe9,b\n", "1\n2\n"},
+     "\xc3\xa9,b,1\r\n,,2\r\n"},
     // Headers aligned by name.
     {"union_order_and_membership", kV, "union",
      {"id,name\n1,ann\n", "name,zip,id\r\nbob,75,2\r\n", "zip\n80\n"},
