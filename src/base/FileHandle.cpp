@@ -143,6 +143,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     kernel_copy_ = other.kernel_copy_;
     position_ = other.position_;
     held_ = std::move(other.held_);
+    filter_ = std::move(other.filter_);
+    raw_held_ = std::move(other.raw_held_);
     copy_buffer_ = std::move(other.copy_buffer_);
     failure_note_ = std::move(other.failure_note_);
     other.fd_ = -1;
@@ -170,14 +172,35 @@ std::size_t FileHandle::Read(char* buffer, std::size_t size) {
     position_ += static_cast<std::int64_t>(count);
     return count;
   }
+  const std::size_t got =
+      filter_ ? filter_->Read(buffer, size,
+                              [this](char* raw, std::size_t count) { return ReadRaw(raw, count); })
+              : ReadRaw(buffer, size);
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+void FileHandle::SetReadFilter(std::unique_ptr<ReadFilter> filter) {
+  raw_held_ = std::move(held_);
+  held_.clear();
+  position_ = 0;
+  filter_ = std::move(filter);
+  seekable_ = false;
+  size_at_open_ = 0;
+}
+
+std::size_t FileHandle::ReadRaw(char* buffer, std::size_t size) {
+  if (!raw_held_.empty()) {
+    const std::size_t count = std::min(size, raw_held_.size());
+    std::memcpy(buffer, raw_held_.data(), count);
+    raw_held_.erase(0, count);
+    return count;
+  }
   // A blocking stream (standard input) is read once poll says it will not block.
   if (!seekable_ && !nonblocking_) AwaitInput();
   for (;;) {
     const ssize_t got = Sys().read(fd_, buffer, size);
-    if (got >= 0) {
-      position_ += got;
-      return static_cast<std::size_t>(got);
-    }
+    if (got >= 0) return static_cast<std::size_t>(got);
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       AwaitInput();
     } else if (errno != EINTR) {

@@ -48,12 +48,14 @@ bool Utf8Check::Feed(const unsigned char* bytes, std::size_t count) {
   return valid_;
 }
 
-bool FileIsUtf8(const FileHandle& file, std::int64_t start) {
+bool FileIsUtf8(FileHandle& file, std::int64_t start) {
   std::vector<char> bytes(std::size_t{1} << 20);
   Utf8Check check;
   std::int64_t offset = start;
+  if (!file.seekable()) file.SkipTo(start);
   for (;;) {
-    const std::size_t got = file.ReadAt(bytes.data(), bytes.size(), offset);
+    const std::size_t got = file.seekable() ? file.ReadAt(bytes.data(), bytes.size(), offset)
+                                            : file.Read(bytes.data(), bytes.size());
     if (got == 0) return check.Finish();
     if (!check.Feed(reinterpret_cast<const unsigned char*>(bytes.data()), got)) return false;
     offset += static_cast<std::int64_t>(got);

@@ -23,8 +23,8 @@ class Utf8Check {
   unsigned char high_ = 0xBF;
 };
 
-// True when the bytes of regular file `file` from `start` on are well-formed UTF-8. Throws
-// StepFailure when the file cannot be read.
-bool FileIsUtf8(const FileHandle& file, std::int64_t start);
+// True when the bytes of `file` from `start` on are well-formed UTF-8; a stream is read to its
+// end. Throws StepFailure when the file cannot be read.
+bool FileIsUtf8(FileHandle& file, std::int64_t start);
 
 }  // namespace calvenor

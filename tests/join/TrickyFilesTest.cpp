@@ -4,6 +4,8 @@
 // read back with Python's csv module.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
@@ -53,6 +55,21 @@ std::string Utf16(const std::string& text) {
     bytes += '\0';
   }
   return bytes;
+}
+
+// Text as gzip data, as `gzip -c` writes it.
+std::string Gzip(const std::string& text) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
 }
 
 struct TrickyCase {
@@ -144,6 +161,15 @@ const TrickyCase kTrickyCases[] = {
      {std::string("\0x\0\n\0y\0\n", 8), "\xEF\xBB\xBFq\nz\n"}, "y\r\nz\r\n"},
     {"latin1_horizontal_pad", kH, "encoding=latin1 pad", {"\xe9,b\n", "1\n2\n"},
      "\xc3\xa9,b,1\r\n,,2\r\n"},
+    // Gzip files, whatever their name, read as the text they hold.
+    {"gzip_header_once", kV, "header", {Gzip("a,b\n1,2\n"), "a,b\n3,4\n"}, "a,b\r\n1,2\r\n3,4\r\n"},
+    {"gzip_members", kV, "", {Gzip("a\n") + Gzip("b\n")}, "a\r\nb\r\n"},
+    {"gzip_horizontal_pad", kH, "pad", {Gzip("x,y\n1,2\n3,4\n"), "p\n"},
+     "x,y,p\r\n1,2,\r\n3,4,\r\n"},
+    {"gzip_utf16_mac", kV, "", {Gzip(Utf16("a\rb\r"))}, "a\r\nb\r\n"},
+    {"gzip_union_skip", kV, "union skip=1", {Gzip("#\na,b\n1,2\n"), "#\nb\n3\n"},
+     "a,b\r\n1,2\r\n,3\r\n"},
+    {"gzip_empty", kV, "", {Gzip(""), "z\n"}, "z\r\n"},
     // Headers aligned by name.
     {"union_order_and_membership", kV, "union",
      {"id,name\n1,ann\n", "name,zip,id\r\nbob,75,2\r\n", "zip\n80\n"},
@@ -279,6 +305,20 @@ TEST(HeaderDifferenceTest, NamesTheColumnsThatDiffer) {
   };
   for (const auto& [first, header, text] : cases) {
     EXPECT_EQ(DescribeHeaderDifference(first, header), text) << first << " / " << header;
+  }
+}
+
+// A damaged gzip file is reported like an unreadable one, and the join goes on.
+TEST_F(JoinFixture, DamagedGzipIsReportedAndTheJoinGoesOn) {
+  const std::string whole = Gzip(std::string(100000, 'x') + "\n");
+  std::string damaged = whole;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+  for (const std::string& bad : {whole.substr(0, 10), whole.substr(0, whole.size() - 4), damaged}) {
+    const std::string output = Join({"a\n", bad, "b\n"}, JoinDirection::kVertical);
+    EXPECT_EQ(host_.reports.size(), 1u);
+    EXPECT_EQ(output.substr(0, 3), "a\r\n");
+    EXPECT_EQ(output.substr(output.size() - 3), "b\r\n");
+    EXPECT_EQ(host_.messages.back(), QStringLiteral("Done."));
   }
 }
 
