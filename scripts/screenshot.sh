@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Starts the real Calvenor window on a virtual screen and saves a picture of it.
-# Usage: scripts/screenshot.sh [--scrolled] [output.png] [program]
+# Usage: scripts/screenshot.sh [--scrolled] [--style NAME] [--scale F] [--screen WxH]
+#                              [output.png] [program]
 #   output.png  default docs/screenshot.png (docs/screenshot-scrolled.png with --scrolled)
 #   --scrolled  40 more files added with "Add All" from the keyboard and the list scrolled to
 #               its end with the End key, to show the skin's scroll bar
+#   --style     the Qt style to run with, e.g. Fusion or Adwaita-Dark (Debian's adwaita-qt6,
+#               installed when missing)
+#   --scale     QT_SCALE_FACTOR, e.g. 2 for a HiDPI screen
+#   --screen    the virtual screen's size, default 800x700; with --scale the picture is of the
+#               whole screen, so that a window that does not fit shows it
 #   program     the window to show, default build/release/bin/calvenor; the README's picture
 #               is taken from the installed copy, /usr/bin/calvenor
 # The window runs with a settings store of its own in a temporary folder, never the user's, and
@@ -12,10 +18,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scrolled=false
-if [[ ${1:-} == --scrolled ]]; then
-  scrolled=true
-  shift
-fi
+style=
+scale=
+screen=800x700
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --scrolled) scrolled=true; shift ;;
+    --style) style=$2; shift 2 ;;
+    --scale) scale=$2; shift 2 ;;
+    --screen) screen=$2; shift 2 ;;
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+done
 if $scrolled; then out=${1:-docs/screenshot-scrolled.png}; else out=${1:-docs/screenshot.png}; fi
 
 need=()
@@ -23,8 +37,12 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)
 command -v xdpyinfo >/dev/null || need+=(x11-utils)
 command -v xdotool >/dev/null || need+=(xdotool)
-# Keys reach dialogs reliably only with a window manager to give them the focus.
-$scrolled && ! command -v openbox >/dev/null && need+=(openbox)
+# Keys reach dialogs reliably only with a window manager to give them the focus, and a window
+# is placed on the screen as a user sees it only by one.
+command -v openbox >/dev/null || need+=(openbox)
+if [[ $style == [Aa]dwaita* ]] && ! compgen -G "/usr/lib/*/qt6/plugins/styles/adwaita*" >/dev/null; then
+  need+=(adwaita-qt6)
+fi
 if ((${#need[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
@@ -44,18 +62,18 @@ work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work" "$demo"' EXIT
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x700x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 "${screen}x24" -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
-if $scrolled; then
-  DISPLAY=$display openbox >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  sleep 1
-fi
+DISPLAY=$display openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+sleep 1
 
 mkdir -p "$work/config"
-DISPLAY=$display XDG_CONFIG_HOME=$work/config HOME=$demo \
-  QT_QPA_PLATFORM=xcb "$app" >"$work/app.log" 2>&1 &
+app_args=()
+[[ -z $style ]] || app_args+=(-style "$style")
+env DISPLAY=$display XDG_CONFIG_HOME=$work/config HOME=$demo QT_QPA_PLATFORM=xcb \
+  ${scale:+QT_SCALE_FACTOR=$scale} "$app" "${app_args[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
 export DISPLAY=$display
 # The window is up once it can be found by its caption.
@@ -68,7 +86,10 @@ done
 sleep 1
 # Fill the list the way a new user would: "Load Sample/Example Files", then No to the
 # question about opening the samples folder.
-xdotool mousemove --window "$window" 400 264 click 1
+# Window coordinates of the design size, times the scale.
+at() { awk -v f="${scale:-1}" -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", x * f, y * f }'; }
+# shellcheck disable=SC2046
+xdotool mousemove --window "$window" $(at 400 264) click 1
 sleep 1
 for question in $(xdotool search --onlyvisible --name '^Calvenor$'); do
   [[ $question == "$window" ]] && continue
@@ -93,11 +114,14 @@ if $scrolled; then
     shift+Tab End
   sleep 0.5
   # The pointer rests on the frame, away from the list's hover shading.
-  xdotool mousemove --window "$window" 400 300
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $(at 400 300)
 else
-  xdotool mousemove --window "$window" 150 100
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $(at 150 100)
 fi
 sleep 0.5
 mkdir -p "$(dirname "$out")"
-import -window "$window" "$out"
+xdotool getwindowgeometry "$window"
+if [[ -n $scale ]]; then import -window root "$out"; else import -window "$window" "$out"; fi
 echo "Saved $out"

@@ -1,21 +1,20 @@
 /*
  * Calvenor's skin: a Qt style sheet for the main window.
  *
- * Calm neutral surfaces in the button-face colour, white fields for what the user types or
- * lists, and one blue accent for focus, selection and progress. Every control keeps the
- * position and size the window gives it; the sheet only changes colours, borders and corners.
+ * Calm surfaces in the button-face colour, fields for what the user types or lists in the base
+ * colour, and one blue accent for focus rules. Every colour a text stands on comes from the
+ * palette together with that text's own colour (window and window text, button and button text,
+ * base and text, highlight and highlighted text), so the window reads as well under a dark or a
+ * high-contrast style as under a light one, and a disabled control takes the style's own
+ * disabled text. The program sets the window-text colours of the surfaces to the button text
+ * before it applies this sheet. Every control keeps the position and size the window gives it;
+ * the sheet only changes colours, borders and corners.
  *
- *   ink          #1f2933   text
- *   muted ink    #52606d   frame titles
- *   rule         #b8c2cc   borders at rest
- *   accent       #2f6fbd   focus, selection, pressed
- *   accent tint  #dce8f7   hover
- *   disabled     #9aa5b1   text of controls that cannot be used
+ *   accent       #2f6fbd   focus and hover rules (never behind text)
  */
 
-QWidget#Form1 {
-    background-color: palette(button);
-    color: #1f2933;
+QWidget#Form1, QWidget#Form1Design {
+    background-color: palette(window);
 }
 
 QToolTip {
@@ -25,10 +24,10 @@ QToolTip {
     padding: 3px 5px;
 }
 
-/* Frames: a light rule with rounded corners; the title sits on the rule. */
+/* Frames: a rule in the palette's mid tone with rounded corners; the title sits on the rule. */
 QGroupBox {
-    background-color: palette(button);
-    border: 1px solid #b8c2cc;
+    background-color: palette(window);
+    border: 1px solid palette(mid);
     border-radius: 6px;
     margin-top: 8px;
 }
@@ -38,44 +37,28 @@ QGroupBox::title {
     subcontrol-position: top left;
     left: 10px;
     padding: 0 4px;
-    color: #52606d;
 }
 
 QRadioButton, QCheckBox {
-    background-color: palette(button);
-    color: #1f2933;
+    background-color: palette(window);
     spacing: 5px;
 }
 
-QRadioButton:hover, QCheckBox:hover {
-    color: #1d4f91;
-}
-
-QRadioButton:focus, QCheckBox:focus {
-    color: #2f6fbd;
-}
-
-QRadioButton:disabled, QCheckBox:disabled {
-    color: #9aa5b1;
-}
-
-/* Push buttons: raised by a soft gradient, flattened when pressed. */
+/* Push buttons: flat in the button colour, outlined in the accent when the pointer or the focus
+   is on them, in the palette's light tone while pressed. */
 QPushButton {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #ffffff, stop: 1 #e9edf2);
-    color: #1f2933;
-    border: 1px solid #aeb8c4;
+    background-color: palette(button);
+    border: 1px solid palette(mid);
     border-radius: 5px;
     padding: 2px 6px;
 }
 
 QPushButton:hover {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #f3f8fe, stop: 1 #dce8f7);
     border-color: #6f9bd1;
 }
 
 QPushButton:pressed {
-    background-color: #c8daf1;
-    border-color: #2f6fbd;
+    background-color: palette(midlight);
 }
 
 QPushButton:focus {
@@ -83,21 +66,12 @@ QPushButton:focus {
     padding: 1px 5px;
 }
 
-QPushButton:disabled {
-    background-color: #eef1f4;
-    color: #9aa5b1;
-    border-color: #d3d9e0;
-}
-
 /* Fields the user types in. */
 QLineEdit {
-    background-color: #ffffff;
-    color: #1f2933;
-    border: 1px solid #aeb8c4;
+    background-color: palette(base);
+    border: 1px solid palette(mid);
     border-radius: 4px;
     padding: 1px 4px;
-    selection-background-color: #2f6fbd;
-    selection-color: #ffffff;
 }
 
 QLineEdit:hover {
@@ -106,22 +80,13 @@ QLineEdit:hover {
 
 QLineEdit:focus {
     border: 1px solid #2f6fbd;
-    background-color: #fbfdff;
 }
 
-QLineEdit:disabled {
-    background-color: #eef1f4;
-    color: #9aa5b1;
-}
-
-/* The file list. */
+/* The file list; a selected entry is drawn in the palette's highlight and highlighted text. */
 QTreeView#ListView1 {
-    background-color: #ffffff;
-    color: #1f2933;
-    border: 1px solid #aeb8c4;
+    background-color: palette(base);
+    border: 1px solid palette(mid);
     border-radius: 4px;
-    selection-background-color: #2f6fbd;
-    selection-color: #ffffff;
 }
 
 QTreeView#ListView1:focus {
@@ -131,39 +96,37 @@ QTreeView#ListView1:focus {
 QTreeView#ListView1::item {
     border: 0px;
     padding: 2px 4px;
-    color: #1f2933;
-}
-
-QTreeView#ListView1::item:hover {
-    background-color: #eef4fb;
-    color: #1f2933;
 }
 
 QTreeView#ListView1::item:selected {
-    background-color: #2f6fbd;
-    color: #ffffff;
+    background-color: palette(highlight);
+    color: palette(highlighted-text);
+}
+
+/* The header, and the part of it beside the column, in the button colours. */
+QHeaderView {
+    background-color: palette(button);
 }
 
 QHeaderView::section {
-    background-color: #e4e9ef;
-    color: #1f2933;
+    background-color: palette(button);
     border: none;
-    border-right: 1px solid #c5ced8;
-    border-bottom: 1px solid #c5ced8;
+    border-right: 1px solid palette(mid);
+    border-bottom: 1px solid palette(mid);
     padding: 2px 6px;
 }
 
-/* The progress bar: a pale track, the done part in a light accent, the caption on top. */
+/* The progress bar: a track in the base colour, the done part in a light accent that dark and
+   light caption colours both read on, the caption on top. */
 QProgressBar {
-    background-color: #ffffff;
-    color: #1f2933;
-    border: 1px solid #aeb8c4;
+    background-color: palette(base);
+    border: 1px solid palette(mid);
     border-radius: 5px;
     text-align: center;
 }
 
 QProgressBar::chunk {
-    background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 #a9c9ef, stop: 1 #86b1e6);
+    background-color: palette(midlight);
     border-radius: 4px;
 }
 

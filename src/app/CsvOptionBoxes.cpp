@@ -1,63 +1,117 @@
 #include "app/CsvOptionBoxes.h"
 
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/SettingsStore.h"
 #include "join/CsvOptionTable.h"
 
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace calvenor {
 
 namespace {
 
-// Where the boxes stand, in pixels of their frame: a column to the right of the frame's own
-// option buttons, one box on each of their rows. The direction frame's three rows stand closer,
-// above the separator frame inside it.
-constexpr int kDirectionColumn = 340;
-constexpr int kSeparatorColumn = 268;
-constexpr int kDirectionRows[] = {12, 29, 46};
-constexpr int kSeparatorRows[] = {20, 43, 67};
-constexpr int kBoxHeight = 17;
+constexpr CsvOptionBoxes::Scope kScopes[] = {
+    {OptionScope::kBoth, "CsvScopeBoth", "Both Directions",
+     "CSV options for vertical and horizontal joins."},
+    {OptionScope::kVertical, "CsvScopeVertical", "Vertical Only",
+     "CSV options for vertical joins; a horizontal join leaves them aside."},
+    {OptionScope::kHorizontal, "CsvScopeHorizontal", "Horizontal Only",
+     "CSV options for horizontal joins; a vertical join leaves them aside."},
+};
+
+// Room between the column and the bottom of the page.
+constexpr int kBottomMargin = 8;
 
 }  // namespace
 
-const std::array<CsvOptionBoxes::Box, CsvOptionBoxes::kCount>& CsvOptionBoxes::Boxes() {
-  // The boxes are the flags of the option table; the vertical-only ones stand in the direction
-  // frame, the others in the separator frame.
-  static const std::array<Box, kCount> boxes = [] {
-    std::array<Box, kCount> made{};
-    std::size_t n = 0;
-    for (const CsvOptionRow& row : CsvOptionTable()) {
-      if (!row.is_flag() || n == kCount) continue;
-      made[n++] = Box{row.member,   row.key, row.caption, row.help,
-                      row.only_for == JoinDirection::kVertical, row.only_for};
+// The boxes are the flags of the option table, grouped by scope in the order of the frames;
+// each tooltip begins with its scope, then the table's help text.
+std::span<const CsvOptionBoxes::Box> CsvOptionBoxes::Boxes() {
+  struct Made {
+    std::vector<std::string> tooltips;
+    std::vector<Box> boxes;
+  };
+  static const Made made = [] {
+    const std::pair<OptionScope, const char*> kScopeWords[] = {
+        {OptionScope::kBoth, "Both directions: "},
+        {OptionScope::kVertical, "Vertical joins only: "},
+        {OptionScope::kHorizontal, "Horizontal joins only: "},
+    };
+    Made result;
+    std::vector<std::pair<const CsvOptionRow*, OptionScope>> rows;
+    for (const auto& [scope, words] : kScopeWords) {
+      for (const CsvOptionRow& row : CsvOptionTable()) {
+        if (!row.is_flag()) continue;
+        const OptionScope row_scope = row.only_for == JoinDirection::kVertical ? OptionScope::kVertical
+                                      : row.only_for == JoinDirection::kHorizontal
+                                          ? OptionScope::kHorizontal
+                                          : OptionScope::kBoth;
+        if (row_scope != scope) continue;
+        std::string help = row.help;
+        for (const char* prefix : {"Vertical: ", "Horizontal: "}) {
+          if (help.rfind(prefix, 0) == 0) help.erase(0, std::strlen(prefix));
+        }
+        result.tooltips.push_back(std::string(words) + help + ".");
+        rows.emplace_back(&row, scope);
+      }
     }
-    return made;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      result.boxes.push_back(Box{rows[i].first->member, rows[i].first->key,
+                                 rows[i].first->caption, result.tooltips[i].c_str(),
+                                 rows[i].second});
+    }
+    return result;
   }();
-  return boxes;
+  return made.boxes;
 }
 
-void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
-                            QWidget* last_in_tab_order, Settings& settings,
-                            std::function<void()> changed) {
+std::span<const CsvOptionBoxes::Scope> CsvOptionBoxes::Scopes() { return kScopes; }
+
+QWidget* CsvOptionBoxes::Create(QWidget& page, int left, int top, int min_width,
+                                QWidget* last_in_tab_order, Settings& settings,
+                                std::function<void()> changed) {
   settings_ = &settings;
-  int direction_row = 0, separator_row = 0;
+  auto* column = new QWidget(&page);
+  column->setObjectName(QStringLiteral("CsvOptionColumn"));
+  auto* column_layout = new QVBoxLayout(column);
+  column_layout->setContentsMargins(0, 0, 0, 0);
+  std::vector<QVBoxLayout*> scope_layouts;
+  for (const Scope& scope : Scopes()) {
+    auto* frame = new QGroupBox(QString::fromLatin1(scope.title), column);
+    frame->setObjectName(QString::fromLatin1(scope.name));
+    frame->setFocusPolicy(Qt::NoFocus);
+    frame->setAccessibleName(frame->title());
+    frame->setAccessibleDescription(QString::fromLatin1(scope.description));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setSpacing(4);
+    column_layout->addWidget(frame);
+    scope_layouts.push_back(layout);
+  }
+  column_layout->addStretch(1);
+
   QWidget* previous = last_in_tab_order;
+  boxes_.clear();
   for (std::size_t i = 0; i < Boxes().size(); ++i) {
     const Box& option = Boxes()[i];
-    QWidget& frame = option.in_direction_frame ? direction_frame : separator_frame;
-    int& row = option.in_direction_frame ? direction_row : separator_row;
-    const int left = option.in_direction_frame ? kDirectionColumn : kSeparatorColumn;
-    auto* box = new QCheckBox(QString::fromLatin1(option.caption), &frame);
+    std::size_t scope_index = 0;
+    while (Scopes()[scope_index].scope != option.scope) ++scope_index;
+    QWidget* frame = scope_layouts[scope_index]->parentWidget();
+    auto* box = new QCheckBox(QString::fromLatin1(option.caption), frame);
     box->setObjectName(QString::fromLatin1("CsvOption") + QString::fromLatin1(option.key));
     box->setToolTip(QString::fromLatin1(option.tooltip));
     // A screen reader announces the box by its caption and reads the tooltip as its description.
     box->setAccessibleName(box->text());
     box->setAccessibleDescription(box->toolTip());
-    const int top = option.in_direction_frame ? kDirectionRows[row++] : kSeparatorRows[row++];
-    box->setGeometry(left, top, frame.width() - left - 8, kBoxHeight);
+    scope_layouts[scope_index]->addWidget(box);
     if (previous != nullptr) QWidget::setTabOrder(previous, box);
     previous = box;
-    boxes_[i] = box;
+    boxes_.emplace_back(box);
     QObject::connect(box, &QCheckBox::toggled, box, [this, i, changed](bool checked) {
       try {
         settings_->Write(QString::fromLatin1(Boxes()[i].key), BooleanText(checked));
@@ -67,6 +121,9 @@ void CsvOptionBoxes::Create(QWidget& direction_frame, QWidget& separator_frame,
       if (changed) changed();
     });
   }
+  const int width = std::max(min_width, column->sizeHint().width());
+  column->setGeometry(left, top, width, page.height() - top - kBottomMargin);
+  return column;
 }
 
 void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
@@ -75,13 +132,6 @@ void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
       boxes_[i]->setChecked(
           ReadBooleanSetting(*settings_, QString::fromLatin1(Boxes()[i].key), false));
     });
-  }
-}
-
-void CsvOptionBoxes::ApplyDirection(JoinDirection direction) {
-  for (std::size_t i = 0; i < Boxes().size(); ++i) {
-    const JoinDirection only_for = Boxes()[i].only_for;
-    if (boxes_[i]) boxes_[i]->setEnabled(only_for == JoinDirection::kNone || only_for == direction);
   }
 }
 

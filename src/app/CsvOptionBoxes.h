@@ -2,46 +2,61 @@
 
 #include <QCheckBox>
 #include <QPointer>
-#include <array>
 #include <functional>
+#include <span>
+#include <vector>
 
-#include "commands/Settings.h"
 #include "base/Procedure.h"
+#include "commands/Settings.h"
 #include "join/JoinHost.h"
+
+class QGroupBox;
 
 namespace calvenor {
 
-// The window's check boxes for the CSV options: one per option, placed in the free space to the
-// right of the direction options (the vertical-only options) and of the separator options (the
-// others), after every other control in the tab order. Each is kept in the settings store under
-// its own key the moment it changes, and restored at start-up. A box that does not apply to the
-// chosen direction is disabled, not hidden; it keeps its state for when it applies again.
+// What a CSV option applies to. Each scope has a frame of its own in the window's option
+// column, so a box sits with the joins it changes.
+enum class OptionScope { kBoth, kVertical, kHorizontal };
+
+// The window's check boxes for the CSV options: one per option, in the frame of its scope, after
+// every other control in the tab order. Each is kept in the settings store under its own key the
+// moment it changes, and restored at start-up. Choosing a direction disables none of them (as it
+// disables none of the separator options): an option of the other direction simply does not
+// apply to the join, which its tooltip says.
 class CsvOptionBoxes {
  public:
   struct Box {
     bool CsvOptions::*member;
     const char* key;
     const char* caption;
-    const char* tooltip;
-    bool in_direction_frame;  // else in the separator frame
-    JoinDirection only_for;   // kNone: applies to both directions
+    const char* tooltip;  // begins with the scope
+    OptionScope scope;
   };
-  static constexpr std::size_t kCount = 6;
-  static const std::array<Box, kCount>& Boxes();
+  // Every option, in tab order. A new option is one more row here.
+  static std::span<const Box> Boxes();
 
-  // Creates the boxes in the two frames; they follow `last_in_tab_order`. `changed` runs after
-  // every change of a box, once it is saved.
-  void Create(QWidget& direction_frame, QWidget& separator_frame, QWidget* last_in_tab_order,
-              Settings& settings, std::function<void()> changed);
+  struct Scope {
+    OptionScope scope;
+    const char* name;   // object name of its frame
+    const char* title;
+    const char* description;  // what a screen reader says of the frame
+  };
+  // The scope frames, top to bottom.
+  static std::span<const Scope> Scopes();
+
+  // Creates the option column as a child of `page` with its left edge at `left` and its top at
+  // `top`, as wide as its widest caption needs (at least `min_width`); the boxes follow
+  // `last_in_tab_order`. `changed` runs after every change of a box, once it is saved. Returns
+  // the column.
+  QWidget* Create(QWidget& page, int left, int top, int min_width, QWidget* last_in_tab_order,
+                  Settings& settings, std::function<void()> changed);
   // Restores every box from the store, one numbered step each, from `first_step` on.
   void Restore(Procedure& procedure, int first_step);
-  // Enables the boxes that apply to `direction`.
-  void ApplyDirection(JoinDirection direction);
   CsvOptions Options() const;
-  QCheckBox* box(std::size_t index) const { return boxes_[index]; }
+  QCheckBox* box(std::size_t index) const { return boxes_.at(index); }
 
  private:
-  std::array<QPointer<QCheckBox>, kCount> boxes_{};
+  std::vector<QPointer<QCheckBox>> boxes_;
   Settings* settings_ = nullptr;
 };
 

@@ -4,9 +4,12 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <algorithm>
 
+#include "app/ToolTips.h"
 #include "commands/AddFiles.h"
 
 namespace calvenor {
@@ -27,7 +30,9 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  setTextElideMode(Qt::ElideNone);
+  // A long path loses its middle, so that the file name, the part that tells entries apart,
+  // stays in view; the tooltip shows the whole path.
+  setTextElideMode(Qt::ElideMiddle);
   // The column keeps its width; full paths are revealed by dragging its right edge.
   header()->setStretchLastSection(false);
   header()->setSectionsMovable(false);
@@ -61,6 +66,29 @@ ScrollBand FileListView::BandAt(const QPoint& point) const {
   if (point.y() < band) return ScrollBand::kTop;
   if (point.y() >= viewport()->height() - band) return ScrollBand::kBottom;
   return ScrollBand::kMiddle;
+}
+
+QString FileListView::ToolTipAt(const QPoint& point) const {
+  const int entry = EntryAt(point);
+  if (entry > 0) return model()->index(entry - 1, 0).data(Qt::DisplayRole).toString();
+  return WrapToolTip(toolTip());
+}
+
+bool FileListView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = ToolTipAt(help->pos());
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+    } else {
+      // Shown while the pointer stays on that entry, or on the empty part of the list.
+      const int entry = EntryAt(help->pos());
+      const QRect area = entry > 0 ? visualRect(model()->index(entry - 1, 0)) : QRect();
+      QToolTip::showText(help->globalPos(), text, viewport(), area);
+    }
+    return true;
+  }
+  return QTreeView::viewportEvent(event);
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {

@@ -24,6 +24,9 @@ class FileListView : public QTreeView, public ListControl {
 
   // The entry at a point of the viewport, or 0.
   int EntryAt(const QPoint& point) const;
+  // What the pointer's tooltip shows at a point of the viewport: the full path of the entry
+  // there, or the list's hint where there is no entry.
+  QString ToolTipAt(const QPoint& point) const;
   // Which scrolling band of the viewport a point lies in: the top or bottom row's height.
   ScrollBand BandAt(const QPoint& point) const;
 
@@ -44,6 +47,7 @@ class FileListView : public QTreeView, public ListControl {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

@@ -3,9 +3,17 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/AccessibleNames.h"
 #include "app/AppFolder.h"
@@ -16,8 +24,11 @@
 #include "app/DesktopShell.h"
 #include "app/HomePageVisit.h"
 #include "app/QtDialogs.h"
+#include "app/ScreenFit.h"
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
+#include "app/ToolTips.h"
+#include "app/WindowArguments.h"
 #include "app/WindowShortcuts.h"
 #include "base/Procedure.h"
 #include "base/Publisher.h"
@@ -27,6 +38,7 @@
 #include "commands/SampleFiles.h"
 #include "filelist/ListCommands.h"
 #include "fs/FileHelpers.h"
+#include "fs/Paths.h"
 #include "ui_Form1.h"
 
 namespace calvenor {
@@ -46,6 +58,16 @@ QFont DesignFont(double points) {
 constexpr double kWindowFontPoints = 9;
 constexpr double kButtonFontPoints = 11.25;
 constexpr int kListColumnTwips = 6500;
+// Before the window is on the screen its frame is guessed: borders of this width.
+constexpr int kBorderGuess = 6;
+// How long after showing the window its real frame is looked at.
+constexpr int kRefitDelayMs = 300;
+// The option column: its distance from the controls beside it and its least width.
+constexpr int kColumnGap = 8;
+constexpr int kColumnMinWidth = 150;
+// Merge keys of the history: the steps of one drag, and the batches of one background add.
+constexpr std::uint64_t kDragSteps = std::uint64_t{1} << 62;
+constexpr std::uint64_t kAddSteps = std::uint64_t{1} << 61;
 
 }  // namespace
 
@@ -74,16 +96,13 @@ Form1::Form1(Form1Services services, QWidget* parent)
                 ui_->ProgressBar1->SetCaption(text);
               },
               [this](const QString& text) { dialogs_.Message(text); },
-              [this](const ErrorReport& report) { task_host_.ReportError(report); }},
+              [this](const ErrorReport& report) { task_host_.ReportError(report); },
+              [this](const JoinSummary& summary) { ShowDoneMessage(summary); }},
           [this](JoinHost& host) { return services_.join(host); },
           [this](const JoinResult& result) { emit JoinFinished(result); }),
-      background_(this, BackgroundWork::Window{[this](const QStringList& paths) {
-                                                 for (const QString& path : paths)
-                                                   file_list_.Add(path);
-                                               },
-                                               [this](const ErrorReport& report) {
-                                                 task_host_.ReportError(report);
-                                               }}) {
+      background_(this, BackgroundWork::Window{
+                            [this](const QStringList& paths) { AppendFound(paths); },
+                            [this](const ErrorReport& report) { task_host_.ReportError(report); }}) {
   if (services_.app_folder.isEmpty()) {
     services_.app_folder = AppFolder();
   }
@@ -93,21 +112,42 @@ Form1::Form1(Form1Services services, QWidget* parent)
     services_.join = [this](JoinHost& host) { return join_command_.StartJoining(host, host); };
   }
 
-  ui_->setupUi(this);
+  // The controls keep their design positions on a page of the design size; the window shows the
+  // page whole where the screen has room for it and scrolls it where it has not.
+  design_ = new QWidget;
+  design_->setObjectName(QStringLiteral("Form1Design"));
+  ui_->setupUi(design_);
+  setObjectName(QStringLiteral("Form1"));
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("Form1Scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setWidget(design_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll_);
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(size());
+  setFixedSize(design_->size());
   ApplyFonts();
   ApplyDesignColours(*this);
   ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
   ui_->ListView1->setModel(&file_list_);
   MakeOptionGroups();
-  csv_boxes_.Create(*ui_->Frame1, *ui_->Frame2, ui_->PushButton8, settings_,
-                    [this] { UpdateJoinChoices(); });
+  // The CSV options stand in a column of their own beside the design's controls, right of the
+  // direction frame; the page grows by that column.
+  const QRect direction_frame = ui_->Frame1->geometry();
+  QWidget* column = csv_boxes_.Create(
+      *design_, direction_frame.right() + 1 + kColumnGap, direction_frame.top(), kColumnMinWidth,
+      ui_->PushButton8, settings_, [this] { UpdateJoinChoices(); });
+  design_->setFixedSize(column->geometry().right() + 1 + kColumnGap, design_->height());
+  setFixedSize(design_->size());
   ConnectControls();
   AddShortcuts(*this);
+  AddWindowKeys();
   NameControls(*this);
+  WrapToolTipsOf(*this);
   UpdateJoinChoices();
 }
 
@@ -115,6 +155,7 @@ Form1::~Form1() { StopWork(); }
 
 void Form1::ApplyFonts() {
   setFont(DesignFont(kWindowFontPoints));
+  design_->setFont(DesignFont(kWindowFontPoints));
   for (WrappingPushButton* button : findChildren<WrappingPushButton*>()) {
     button->setFont(DesignFont(kButtonFontPoints));
   }
@@ -152,11 +193,15 @@ void Form1::ConnectControls() {
     });
   }
   connect(ui_->Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+  // Typing a separator chooses it, as a click on its option would (and is stored the same way).
+  connect(ui_->Text1, &QLineEdit::textEdited, this, [this] {
+    if (!ui_->Option5->isChecked()) ui_->Option5->setChecked(true);
+  });
   connect(ui_->Text2, &QLineEdit::textChanged, this, &Form1::Text2_Change);
 
   // The pointer rules follow the mouse over the window's background, the frames and the push
   // buttons.
-  QList<QWidget*> watched{this, ui_->Frame1, ui_->Frame2, ui_->Frame6};
+  QList<QWidget*> watched{this, design_, ui_->Frame1, ui_->Frame2, ui_->Frame6};
   for (WrappingPushButton* button : findChildren<WrappingPushButton*>()) watched.append(button);
   for (QWidget* widget : watched) {
     widget->setMouseTracking(true);
@@ -217,13 +262,38 @@ void Form1::AddStartPaths(const QStringList& paths) {
 }
 
 void Form1::ShowCentred() {
-  const QScreen* screen = QWidget::screen();
-  if (screen != nullptr) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    move(frame.topLeft());
-  }
+  if (const QScreen* screen = QWidget::screen()) FitTo(screen->availableGeometry(), FrameMargins());
   show();
+  // The window manager's frame is known only once the window is on the screen; a frame larger
+  // than the guess would push the window over the edge, so it is placed again with the real one.
+  QTimer::singleShot(kRefitDelayMs, this, [this] {
+    const QScreen* screen = QWidget::screen();
+    if (screen == nullptr || !isVisible() || (windowState() & Qt::WindowMinimized)) return;
+    if (!screen->availableGeometry().contains(frameGeometry())) {
+      FitTo(screen->availableGeometry(), FrameMargins());
+    }
+  });
+}
+
+void Form1::FitTo(const QRect& available, const QMargins& frame) {
+  const int scroll_bar = scroll_->verticalScrollBar()->sizeHint().width();
+  const WindowFit fit = FitToScreen(design_->size(), available, frame, scroll_bar);
+  setFixedSize(fit.client.size());
+  move(fit.client.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
+QMargins Form1::FrameMargins() const {
+  if (isVisible()) {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+  // Platforms without a window manager draw no frame; elsewhere a title bar and thin borders.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return {};
+  const int title = 2 * fontMetrics().height();
+  return {kBorderGuess, title, kBorderGuess, kBorderGuess};
 }
 
 bool Form1::Busy() const { return join_.host().busy() || walk_busy_; }
@@ -264,7 +334,6 @@ void Form1::UpdateJoinChoices() {
   separator.other_text = ui_->Text1->text();
   join_.host().SetSeparator(separator);
   join_.host().SetOutputFolderText(ui_->Text2->text());
-  csv_boxes_.ApplyDirection(join_.host().Direction());
   join_.host().SetCsv(csv_boxes_.Options());
 }
 
@@ -301,7 +370,41 @@ void Form1::Text2_Change() {
   }
 }
 
-void Form1::PushButton1_Click() { AddCsvFiles(dialogs_, file_list_, task_host_); }
+QString DoneDetails(const JoinSummary& summary) {
+  QStringList parts;
+  if (!summary.output_path.isEmpty()) parts.append(QStringLiteral("Saved to ") + summary.output_path);
+  const QStringList& unread = summary.unread_inputs;
+  if (!unread.isEmpty()) {
+    QStringList names;
+    for (qsizetype i = 0; i < unread.size() && i < kDoneNamesShown; ++i) {
+      names.append(FileNameOfPath(unread.at(i)));
+    }
+    QString list = names.join(QStringLiteral(", "));
+    if (unread.size() > kDoneNamesShown) {
+      list += QStringLiteral(" and %1 more").arg(unread.size() - kDoneNamesShown);
+    }
+    parts.append((unread.size() == 1 ? QStringLiteral("Not read, or not to its end (see the error "
+                                                      "message): ")
+                                     : QStringLiteral("Not read, or not to their end (see the "
+                                                      "error messages): ")) +
+                 list);
+  }
+  return parts.join(QStringLiteral("\n\n"));
+}
+
+void Form1::ShowDoneMessage(const JoinSummary& summary) {
+  const bool show_folder = dialogs_.MessageWithDetails(
+      QString::fromLatin1(kDoneMessage), DoneDetails(summary),
+      summary.output_path.isEmpty() ? QString() : QString::fromLatin1(kShowInFolder));
+  if (show_folder) {
+    shell_.OpenUrl(QUrl::fromLocalFile(QFileInfo(summary.output_path).absolutePath()));
+  }
+}
+
+void Form1::PushButton1_Click() {
+  history_.Edit(QStringLiteral("Add CSV File(s)"),
+                [&] { AddCsvFiles(dialogs_, file_list_, task_host_); });
+}
 
 void Form1::PushButton2_Click() {
   // A press while a join runs does nothing. It is decided here, at the press: a worker that
@@ -313,7 +416,7 @@ void Form1::PushButton3_Click() {
   Procedure procedure(QString::fromLatin1(location::kHelp), task_host_);
   procedure.Step(100, [&] {
     dialogs_.Message(QString::fromLatin1(kHelpMessage) + QStringLiteral("\r\n\r\n") +
-                     ShortcutList());
+                     ShortcutList() + QStringLiteral("\r\n\r\n") + VersionLine());
   });
 }
 
@@ -323,20 +426,25 @@ void Form1::PushButton4_Click() {
   // Busy from now on, also while the walk waits behind an earlier one.
   walk_busy_ = true;
   RefreshPointer();
-  background_.Run([this, request = *request](TaskHost& host, const BackgroundWork::Add& add) {
-    RunFolderAdd(
-        request, host,
-        [this](bool busy) {
-          walk_busy_ = busy;
-          QMetaObject::invokeMethod(
-              this, [this, busy] { ShowBusy(busy); }, Qt::QueuedConnection);
-        },
-        add);
-  });
+  background_.Run(
+      [this, request = *request](TaskHost& host, const BackgroundWork::Add& add) {
+        RunFolderAdd(
+            request, host,
+            [this](bool busy) {
+              walk_busy_ = busy;
+              QMetaObject::invokeMethod(
+                  this, [this, busy] { ShowBusy(busy); }, Qt::QueuedConnection);
+            },
+            add);
+      },
+      [this] { AddFinished(); });
 }
 
 void Form1::PushButton7_Click() {
-  LoadSampleFilesCommand(services_.app_folder, file_list_, settings_, dialogs_, shell_, task_host_);
+  history_.Edit(QStringLiteral("Load Sample/Example Files"), [&] {
+    LoadSampleFilesCommand(services_.app_folder, file_list_, settings_, dialogs_, shell_,
+                           task_host_);
+  });
 }
 
 void Form1::PushButton9_Click() {
@@ -346,15 +454,79 @@ void Form1::PushButton9_Click() {
   }
 }
 
-void Form1::PushButton5_Click() { MoveUp(file_list_, *ui_->ListView1, Busy(), task_host_); }
+void Form1::PushButton5_Click() {
+  history_.Edit(QStringLiteral("Move Up"),
+                [&] { MoveUp(file_list_, *ui_->ListView1, Busy(), task_host_); });
+}
 
-void Form1::PushButton6_Click() { ClearList(file_list_, Busy(), task_host_); }
+void Form1::PushButton6_Click() {
+  history_.Edit(QStringLiteral("Clear List"), [&] { ClearList(file_list_, Busy(), task_host_); });
+}
 
-void Form1::PushButton8_Click() { MoveDown(file_list_, *ui_->ListView1, Busy(), task_host_); }
+void Form1::PushButton8_Click() {
+  history_.Edit(QStringLiteral("Move Down"),
+                [&] { MoveDown(file_list_, *ui_->ListView1, Busy(), task_host_); });
+}
 
-void Form1::ListView1_RemoveRequested() { RemoveCurrentEntry(file_list_, *ui_->ListView1, Busy()); }
+void Form1::ListView1_RemoveRequested() {
+  history_.Edit(QStringLiteral("Remove"),
+                [&] { RemoveCurrentEntry(file_list_, *ui_->ListView1, Busy()); });
+}
+
+void Form1::UndoListEdit() {
+  // Like the other list edits, nothing while a long command runs or a folder is still added.
+  if (Busy() || WorkPending()) return;
+  ShowEntryAfterHistory(history_.Undo());
+}
+
+void Form1::RedoListEdit() {
+  if (Busy() || WorkPending()) return;
+  ShowEntryAfterHistory(history_.Redo());
+}
+
+void Form1::ShowEntryAfterHistory(int position) {
+  if (position < 1 || file_list_.Count() == 0) return;
+  FileListView& list = *ui_->ListView1;
+  const int entry = std::min(position, file_list_.Count());
+  list.Select(entry);
+  list.EnsureVisible(entry);
+}
+
+void Form1::AppendFound(const QStringList& paths) {
+  history_.Edit(QStringLiteral("Add"), [&] { file_list_.Append(paths); },
+                kAddSteps + finished_adds_);
+  added_in_walk_ += paths.size();
+  // An Add All says how far it has come; its walk gives no other sign than the busy pointer.
+  if (walk_busy_) {
+    ui_->ProgressBar1->SetCaption(QStringLiteral("Adding files: %1 added")
+                                      .arg(QLocale().toString(added_in_walk_)));
+  }
+}
+
+void Form1::AddFinished() {
+  ++finished_adds_;
+  added_in_walk_ = 0;
+}
+
+void Form1::AddWindowKeys() {
+  const auto add_key = [this](QKeySequence::StandardKey standard, const QKeySequence& fallback,
+                              auto action) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    if (!keys.contains(fallback)) keys.append(fallback);
+    auto* shortcut = new QShortcut(this);
+    shortcut->setKeys(keys);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, action);
+  };
+  // The platform's own keys, and the ones the Help message names where a platform lacks them.
+  add_key(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UndoListEdit(); });
+  add_key(QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+          [this] { RedoListEdit(); });
+  add_key(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+}
 
 void Form1::ListView1_ButtonPressed(int entry) {
+  ++drags_;
   drag_.MouseDown(entry);
   if (entry == 0) return;
   // The drag pointer is read anew at every click; without it the list keeps the arrow.
@@ -373,7 +545,10 @@ void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
   // Like the other editing commands, a drag must not reorder the list under a running join.
   if (!button_down || Busy()) return;
   FileListView& list = *ui_->ListView1;
-  drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list);
+  // The swaps of one drag are one step of the history.
+  history_.Edit(QStringLiteral("Drag"),
+                [&] { drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list); },
+                kDragSteps + drags_);
 }
 
 void Form1::ListView1_ButtonReleased() {
@@ -383,9 +558,11 @@ void Form1::ListView1_ButtonReleased() {
 
 void Form1::ListView1_PathsDropped(const QStringList& paths) {
   // Folders are walked on the worker; the drop itself sets no busy state.
-  background_.Run([paths](TaskHost& host, const BackgroundWork::Add& add) {
-    AddDroppedPaths(paths, host, add);
-  });
+  background_.Run(
+      [paths](TaskHost& host, const BackgroundWork::Add& add) {
+        AddDroppedPaths(paths, host, add);
+      },
+      [this] { AddFinished(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -396,7 +573,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
       // Only the surface of the window or frame itself: a move that reached it from a child
       // without a rule of its own leaves the pointer alone.
       const auto* move = static_cast<QMouseEvent*>(event);
-      if (widget->childAt(move->position().toPoint()) == nullptr) SetPointer(Pointer::kDefault);
+      const QWidget* child = widget->childAt(move->position().toPoint());
+      // The page of the controls and the area that scrolls it are the window's background.
+      if (child == nullptr || child == design_ || child == scroll_->viewport()) {
+        SetPointer(Pointer::kDefault);
+      }
     }
   }
   return QWidget::eventFilter(watched, event);
@@ -418,9 +599,14 @@ void Form1::RefreshPointer() {
   }
 }
 
-void Form1::ShowBusy(bool) {
+void Form1::ShowBusy(bool busy) {
   pointer_ = Pointer::kDefault;
   RefreshPointer();
+  // The count of an Add All gives way to the idle caption once the walk is over.
+  if (!busy && !join_.Running() &&
+      ui_->ProgressBar1->text().startsWith(QStringLiteral("Adding files: "))) {
+    ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
+  }
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -13,6 +13,7 @@
 #include "app/BackgroundWork.h"
 #include "app/CsvOptionBoxes.h"
 #include "app/JoinWorker.h"
+#include "app/ListHistory.h"
 #include "commands/Settings.h"
 #include "filelist/DragReorder.h"
 #include "filelist/FileList.h"
@@ -24,6 +25,7 @@ class Form1;
 
 class QButtonGroup;
 class QRadioButton;
+class QScrollArea;
 
 namespace calvenor {
 
@@ -58,8 +60,14 @@ class Form1 : public QWidget {
   // Adds the paths of the command line to the list, in order, as a drop of them would add them
   // (folders walked on a worker). A relative path is taken from the current folder.
   void AddStartPaths(const QStringList& paths);
-  // Shows the window in the middle of its screen.
+  // Shows the window in the middle of its screen, at its design size where that fits and
+  // otherwise at the largest size that fits, its content scrollable.
   void ShowCentred();
+  // Sizes and places the window for a screen's available area and a window frame of `frame`.
+  void FitTo(const QRect& available, const QMargins& frame);
+  // The page that holds the controls at their design positions, and the area that scrolls it.
+  QWidget& design() const { return *design_; }
+  QScrollArea& scroll_area() const { return *scroll_; }
 
   // True while a long command (a join, a folder walk) runs; the list's editing commands do
   // nothing then.
@@ -68,6 +76,7 @@ class Form1 : public QWidget {
   bool WorkPending() const;
   const QString& AppTitle() const { return app_title_; }
   FileList& file_list() { return file_list_; }
+  ListHistory& history() { return history_; }
 
  signals:
   // The window has saved its placement and stopped its work; the program ends.
@@ -112,6 +121,20 @@ class Form1 : public QWidget {
   void ListView1_RemoveRequested();
   void ListView1_PathsDropped(const QStringList& paths);
 
+  // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Q (or the platform's keys for undo, redo and quit).
+  void AddWindowKeys();
+  void UndoListEdit();
+  void RedoListEdit();
+  // Selects and shows the entry at `position` (or the last one) after an undo or redo.
+  void ShowEntryAfterHistory(int position);
+  // Paths a background add found, appended as one step with the rest of that add.
+  void AppendFound(const QStringList& paths);
+  // A background add has put its last path in the list.
+  void AddFinished();
+  // "Done." with where the output went and what could not be read, and a button that opens the
+  // output's folder.
+  void ShowDoneMessage(const JoinSummary& summary);
+
   void SaveJoinDirection();
   void SaveSeparatorMode();
   void Text1_Change();
@@ -135,7 +158,12 @@ class Form1 : public QWidget {
   void RefreshPointer();
   void ShowBusy(bool busy);
 
+  // The frame around the client area: the real one once shown, a guess before.
+  QMargins FrameMargins() const;
+
   std::unique_ptr<Ui::Form1> ui_;
+  QWidget* design_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
   Form1Services services_;
   std::unique_ptr<Settings> own_settings_;
   std::unique_ptr<AppDialogs> own_dialogs_;
@@ -147,6 +175,10 @@ class Form1 : public QWidget {
   QString app_title_;
   FileList file_list_;
   DragReorder drag_{file_list_};
+  ListHistory history_{file_list_};
+  std::uint64_t drags_ = 0;          // presses on the list so far: one drag step each
+  std::uint64_t finished_adds_ = 0;  // background adds that have ended
+  qsizetype added_in_walk_ = 0;      // entries the running background add has added
   WindowTaskHost task_host_{*this};
   std::atomic<bool> closing_{false};
   bool closed_ = false;
@@ -165,6 +197,13 @@ class Form1 : public QWidget {
 // The help text of the Help button.
 inline constexpr char kHelpMessage[] =
     "Horizontal joins take much longer than vertical joins. Please be patient.";
+
+// The button of the "Done." message that opens the output's folder.
+inline constexpr char kShowInFolder[] = "Show in Folder";
+// How many unread inputs the "Done." message names before it only counts the rest.
+inline constexpr int kDoneNamesShown = 3;
+// The lines below "Done.": the output's path, and the inputs that could not be read.
+QString DoneDetails(const JoinSummary& summary);
 
 // Twips per pixel of the stored window placement.
 inline constexpr int kTwipsPerPixel = 15;

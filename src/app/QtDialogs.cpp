@@ -6,9 +6,18 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include "base/ErrorReport.h"
+
+namespace {
+
+// How wide the details of a message may make it before they wrap.
+constexpr int kDetailsMaxWidth = 520;
+
+}  // namespace
 
 namespace calvenor {
 
@@ -43,6 +52,27 @@ OpenFilesAnswer QtDialogs::OpenFiles(const OpenFilesRequest& request) {
 QString QtDialogs::BrowseForFolder(const QString& prompt, const QString& preset) {
   const QString start = !preset.isEmpty() && QFileInfo(preset).isDir() ? preset : QString();
   return QFileDialog::getExistingDirectory(owner_, prompt, start);
+}
+
+bool QtDialogs::MessageWithDetails(const QString& text, const QString& details,
+                                   const QString& folder_button) {
+  auto box = MakeMessageBox(QMessageBox::NoIcon, title_(), text, QMessageBox::Ok, owner_);
+  box->setInformativeText(PlainLineBreaks(details));
+  // A usual path is shown on one line (a label would break it at its slashes); a longer text
+  // wraps.
+  int widest = 0;
+  for (const QString& line : PlainLineBreaks(details).split(QLatin1Char('\n'))) {
+    widest = std::max(widest, box->fontMetrics().horizontalAdvance(line));
+  }
+  auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  if (label != nullptr && widest <= kDetailsMaxWidth) label->setWordWrap(false);
+  // Paths are long and have no spaces to break at; they are shown whole and can be copied.
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPushButton* folder = nullptr;
+  if (!folder_button.isEmpty()) folder = box->addButton(folder_button, QMessageBox::ActionRole);
+  box->setDefaultButton(QMessageBox::Ok);
+  box->exec();
+  return folder != nullptr && box->clickedButton() == folder;
 }
 
 void QtDialogs::ErrorBox(const QString& text) {

@@ -22,6 +22,8 @@ class QtDialogs : public AppDialogs {
   OpenFilesAnswer OpenFiles(const OpenFilesRequest& request) override;
   QString BrowseForFolder(const QString& prompt, const QString& preset) override;
   void ErrorBox(const QString& text) override;
+  bool MessageWithDetails(const QString& text, const QString& details,
+                          const QString& folder_button) override;
 
  private:
   QPointer<QWidget> owner_;

@@ -2,12 +2,55 @@
 
 namespace calvenor {
 
+namespace {
+
+// The command-line options of QGuiApplication and QApplication (and of the X11 platform), and
+// whether each takes a value. Qt takes each with one dash or two.
+struct QtOption {
+  const char* name;
+  bool takes_value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},   {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},     {"qwindowgeometry", true},    {"geometry", true},
+    {"qwindowtitle", true}, {"title", true},            {"qwindowicon", true},
+    {"icon", true},       {"session", true},            {"display", true},
+    {"name", true},       {"style", true},              {"stylesheet", true},
+    {"reverse", false},   {"widgetcount", false},       {"testability", false},
+    {"nograb", false},    {"dograb", false},            {"sync", false},
+    {"qmljsdebugger", true},
+};
+
+}  // namespace
+
+int QtOptionLength(const QStringList& arguments, qsizetype index) {
+  QString argument = arguments.at(index);
+  if (argument.startsWith(QLatin1String("--"))) argument.remove(0, 1);
+  if (!argument.startsWith(QLatin1Char('-'))) return 0;
+  argument.remove(0, 1);
+  const qsizetype equals = argument.indexOf(QLatin1Char('='));
+  const QString name = equals < 0 ? argument : argument.left(equals);
+  for (const QtOption& option : kQtOptions) {
+    if (name != QLatin1String(option.name)) continue;
+    if (equals >= 0) return option.takes_value ? 1 : 0;
+    return option.takes_value && index + 1 < arguments.size() ? 2 : 1;
+  }
+  return 0;
+}
+
 WindowArguments ParseWindowArguments(const QStringList& arguments, bool strict) {
   WindowArguments result;
   bool options_ended = false;
-  for (const QString& argument : arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
     const bool is_option =
         !options_ended && argument.size() > 1 && argument.startsWith(QLatin1Char('-'));
+    if (is_option && argument != QLatin1String("--")) {
+      if (const int length = QtOptionLength(arguments, i); length > 0) {
+        i += length - 1;
+        continue;
+      }
+    }
     if (!is_option) {
       result.paths.append(argument);
     } else if (argument == QLatin1String("--")) {
@@ -39,6 +82,10 @@ QString WindowHelp() {
                              "  -h, --help     print this help and exit\n"
                              "      --version  print the version and exit\n"
                              "  --             every later argument is a PATH\n");
+}
+
+QString VersionLine() {
+  return QStringLiteral("Calvenor version %1").arg(QStringLiteral(CALVENOR_VERSION));
 }
 
 QString WindowVersion() {

@@ -96,6 +96,17 @@ void WindowJoinHost::ShowMessage(const QString& text) {
   });
 }
 
+void WindowJoinHost::ShowDone(const JoinSummary& summary) {
+  if (!window_.show_done) {
+    JoinSink::ShowDone(summary);
+    return;
+  }
+  bridge_.Call([this, summary] {
+    FlushProgress();
+    window_.show_done(summary);
+  });
+}
+
 void WindowJoinHost::ReportError(const ErrorReport& report) {
   bridge_.Call([this, report] {
     FlushProgress();

@@ -24,6 +24,8 @@ class WindowJoinHost : public JoinHost {
     std::function<void(double value, const QString& text)> show_progress;
     std::function<void(const QString& text)> show_message;
     std::function<void(const ErrorReport& report)> show_error;
+    // "Done." with its summary; without it, "Done." is a plain message.
+    std::function<void(const JoinSummary& summary)> show_done;
   };
 
   WindowJoinHost(FileList& list, UiBridge& bridge, Window window);
@@ -48,6 +50,7 @@ class WindowJoinHost : public JoinHost {
   void SetProgressValue(double value) override;
   void SetProgressText(const QString& text) override;
   void ShowMessage(const QString& text) override;
+  void ShowDone(const JoinSummary& summary) override;
   void ReportError(const ErrorReport& report) override;
   bool Checkpoint() override { return !cancelled_; }
 

@@ -34,16 +34,24 @@ std::span<const Shortcut> Shortcuts() {
       {"Ctrl+Up", "Move Up", "PushButton5", {QKeySequence(Qt::CTRL | Qt::Key_Up)}},
       {"Ctrl+Down", "Move Down", "PushButton8", {QKeySequence(Qt::CTRL | Qt::Key_Down)}},
       {"Delete", "remove the selected file from the list", nullptr, {}},
-      {"Ctrl+Shift+Delete",
-       "Clear List",
-       "PushButton6",
-       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete)}},
+      {"Ctrl+Z", "undo the last change to the list", nullptr, {}},
+      {"Ctrl+Shift+Z", "redo it", nullptr, {}},
+      {"Ctrl+Q", "quit", nullptr, {}},
       {"Enter or Space", "press the button that has the focus", nullptr, {}},
   };
   return kShortcuts;
 }
 
 }  // namespace
+
+QString ShortcutKeysOf(const QString& button) {
+  for (const Shortcut& shortcut : Shortcuts()) {
+    if (shortcut.button != nullptr && button == QLatin1String(shortcut.button)) {
+      return QString::fromLatin1(shortcut.keys_text);
+    }
+  }
+  return QString();
+}
 
 void AddShortcuts(QWidget& window) {
   for (const Shortcut& shortcut : Shortcuts()) {

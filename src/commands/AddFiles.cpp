@@ -33,10 +33,20 @@ void AddCsvFiles(Dialogs& dialogs, FileList& list, TaskHost& host) {
     dialogs.Message(QString::fromLatin1(kTooManyFilesMessage));
     return;
   }
-  QStringList paths;
-  command.Step(112, [&] { paths = ChosenFilePaths(answer.file_name); });
+  if (answer.file_name.isEmpty()) return;  // cancelled
+  QStringList pieces;
+  command.Step(112, [&] { pieces = answer.file_name.split(QChar(u'\0')); });
+  bool one_file = false;
+  command.Step(114, [&] { one_file = pieces.size() == 1; });
+  if (one_file) {
+    // Steps 114 to 118: the one path as the dialog gave it.
+    command.Step(116, [&] { list.Add(pieces.first()); });
+    return;
+  }
+  // Steps 120 to 134: the folder and each name.
   command.Step(120, [&] {
-    for (const QString& path : std::as_const(paths)) list.Add(path);
+    const QStringList paths = ChosenFilePaths(answer.file_name);
+    for (const QString& path : paths) list.Add(path);
   });
 }
 

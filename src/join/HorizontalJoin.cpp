@@ -111,13 +111,17 @@ void HorizontalJoin::RefreshSeparator() {
   }
 }
 
+void HorizontalJoin::NoteUnread(const QString& path) {
+  if (!unread_inputs_.contains(path)) unread_inputs_.append(path);
+}
+
 bool HorizontalJoin::Run() {
   const std::size_t max_open = MaxOpenInputs();
   std::vector<Input> inputs;
   const int n = source_.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString path = ShowEntryProgress(i, 148, source_, sink_, procedure_);
-    procedure_.Step(156, [&] {
+    const bool open_ok = procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path, options_.input_encoding);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
       Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false};
@@ -135,6 +139,7 @@ bool HorizontalJoin::Run() {
       }
       inputs.push_back(std::move(input));
     });
+    if (!open_ok) NoteUnread(path);
   }
 
   form_ = OutputFormOf(text_files_.OutputClass());
@@ -214,6 +219,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
   std::vector<LineReader> readers;
   readers.reserve(inputs.size());
   std::vector<QString> names;  // beside each reader, for the notes
+  std::vector<char> framed;     // beside each reader: a temporary file, not an entry
   std::vector<std::string> pads;
   std::vector<FieldLayout> layouts;  // of files that pad their short records
   for (Input& input : inputs) {
@@ -226,6 +232,7 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
                                                options_.records && !input.framed, input.framed,
                                                input.sniffed.cr_lines});
       names.push_back(input.path);
+      framed.push_back(input.framed ? 1 : 0);
       pads.push_back(std::move(input.pad));
       layouts.push_back(options_.pad && !input.framed ? input.layout : FieldLayout());
     });
@@ -335,11 +342,13 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
         procedure_.Step(200, [&] { std::rethrow_exception(output_failure); });
         return -1;
       }
+      if (!read && !framed[r]) NoteUnread(names[r]);
       if (read && has_line) {
         any_line = true;
         if (kept != r) {
           readers[kept] = std::move(readers[r]);
           names[kept] = std::move(names[r]);
+          framed[kept] = framed[r];
           pads[kept] = std::move(pads[r]);
           layouts[kept] = layouts[r];
         }

@@ -37,6 +37,10 @@ class HorizontalJoin {
   // How many inputs may be open at once; tests lower it to exercise the grouped join.
   static std::size_t MaxOpenInputs();
 
+  // The entries that could not be read, or not to their end (each reported), in the order the
+  // failures came.
+  const QStringList& unread_inputs() const { return unread_inputs_; }
+
  private:
   struct Input {
     QString path;
@@ -55,8 +59,11 @@ class HorizontalJoin {
   std::int64_t Merge(std::vector<Input>& inputs, OutputWriter& output, OutputTarget* target);
   void RefreshSeparator();
 
+  void NoteUnread(const QString& path);
+
   CsvOptions options_;
   JoinNotes* notes_;
+  QStringList unread_inputs_;
   JoinSource& source_;
   JoinSink& sink_;
   Procedure& procedure_;

@@ -101,6 +101,8 @@ QString NotUtf8Message(const QString& path) {
                     "first, or join without the UTF-8 mark.");
 }
 
+void JoinSink::ShowDone(const JoinSummary&) { ShowMessage(QString::fromLatin1(kDoneMessage)); }
+
 QString OutputListedMessage(const QString& output_path) {
   return QStringLiteral("The output file ") + output_path +
          QStringLiteral(
@@ -139,6 +141,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     if (!not_utf8.isEmpty()) return refuse(NotUtf8Message(not_utf8));
   }
   const OutputChoice choice = source.Output();
+  JoinSummary summary;
   std::optional<OutputTarget> target;
   if (choice.stream_fd >= 0) {
     target.emplace(OutputTarget::Stream(choice.stream_fd, choice.stream_name));
@@ -161,6 +164,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     const QString listed = EntryThatIsOutput(source, output_path);
     if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
     target.emplace(OutputTarget::File(output_path));
+    summary.output_path = output_path;
   }
 
   bool output_ok = true;
@@ -182,7 +186,11 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
         for (int i = 1; i <= n && !append.output_failed(); ++i) {
           // Checkpoints 128 and 136 around steps 130 to 134.
           const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
+          const int failures_before = append.failures();
           append.JoinFilesFSO(path, i);
+          if (append.failures() > failures_before && !append.output_failed()) {
+            summary.unread_inputs.append(path);
+          }
         }
         output_ok = append.Finish();
         append_failures = append.failures();
@@ -197,6 +205,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     } else if (direction == JoinDirection::kHorizontal) {
       HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, csv, &notes);
       output_ok = join.Run();
+      summary.unread_inputs = join.unread_inputs();
     }
     // Step 118: the finished output takes the place of the old one, whole.
     if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
@@ -214,7 +223,7 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (result.outcome != JoinOutcome::kCancelled && result.outcome != JoinOutcome::kOutputClosed) {
     if (!notes.empty()) sink.ShowNotes(notes);
     if (output_ok) {
-      procedure.Step(216, [&] { sink.ShowMessage(QString::fromLatin1(kDoneMessage)); });
+      procedure.Step(216, [&] { sink.ShowDone(summary); });
       result.outcome = JoinOutcome::kDone;
     } else {
       result.outcome = JoinOutcome::kStopped;

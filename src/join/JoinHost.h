@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "base/TaskHost.h"
 #include "join/CsvOptions.h"
@@ -48,6 +49,13 @@ class JoinSource {
   virtual OutputChoice Output() { return OutputChoice(); }
 };
 
+// What "Done." can tell beside itself: where the output went, and the entries that could not
+// be read, or not to their end (each was reported on the way), in list order.
+struct JoinSummary {
+  QString output_path;  // empty for a stream
+  QStringList unread_inputs;
+};
+
 // What a join tells its front end, from the thread that runs the join: failures and
 // checkpoints (as any task), the busy state, progress and messages.
 class JoinSink : public TaskHost {
@@ -62,6 +70,9 @@ class JoinSink : public TaskHost {
   // What the join noticed and went on with (a differing header, an unclosed quote); called once,
   // before "Done.", when there is something to tell.
   virtual void ShowNotes(const JoinNotes& notes) { ShowMessage(JoinNotesMessage(notes)); }
+  // "Done.": the output is whole. The plain message by default; a front end with room for more
+  // tells the summary beside it.
+  virtual void ShowDone(const JoinSummary& summary);
 };
 
 // A front end that is both the source and the sink of its joins.

@@ -40,12 +40,25 @@ class FakeDialogs : public AppDialogs {
     shown.push_back("BrowseForFolder: " + prompt.toStdString() + " [" + preset.toStdString() + "]");
     return Next(folders, QString());
   }
+  // Recorded as a Message, so that "Done." reads the same in every test; the details and the
+  // button go to their own records.
+  bool MessageWithDetails(const QString& text, const QString& details,
+                          const QString& folder_button) override {
+    shown.push_back("Message: " + text.toStdString());
+    details_shown.push_back(details.toStdString());
+    buttons_shown.push_back(folder_button.toStdString());
+    if (on_message) on_message(text);
+    return press_folder_button;
+  }
   void ErrorBox(const QString& text) override {
     shown.push_back("ErrorBox: " + text.toStdString());
     if (on_error) on_error(text);
   }
 
   std::vector<std::string> shown;
+  std::vector<std::string> details_shown;
+  std::vector<std::string> buttons_shown;
+  bool press_folder_button = false;
   std::deque<bool> questions;
   std::deque<QString> inputs;
   std::deque<OpenFilesAnswer> open_files;

@@ -101,15 +101,16 @@ TEST_F(FormTest, Text2IsStoredUnchangedOnEveryChange) {
 TEST_F(FormTest, HelpShowsItsMessage) {
   auto form = LoadForm();
   Find<QPushButton>(*form, "PushButton3").click();
-  // The message, then the keyboard shortcuts.
+  // The message, then the keyboard shortcuts, then the version.
   EXPECT_EQ(dialogs_.shown,
             std::vector<std::string>{
                 "Message: Horizontal joins take much longer than vertical joins. Please be "
                 "patient.\r\n\r\nKeyboard shortcuts:\r\nF1: Help\r\nCtrl+O: Add CSV File(s)\r\n"
                 "Ctrl+Shift+O: Add All CSV File(s) In Folder\r\nCtrl+Return: Start Joining\r\n"
                 "Ctrl+Up: Move Up\r\nCtrl+Down: Move Down\r\nDelete: remove the selected file "
-                "from the list\r\nCtrl+Shift+Delete: Clear List\r\nEnter or Space: press the "
-                "button that has the focus"});
+                "from the list\r\nCtrl+Z: undo the last change to the list\r\nCtrl+Shift+Z: "
+                "redo it\r\nCtrl+Q: quit\r\nEnter or Space: press the button that has the "
+                "focus\r\n\r\nCalvenor version " CALVENOR_VERSION});
 }
 
 TEST_F(FormTest, ClosingSavesThePlacementInTwips) {

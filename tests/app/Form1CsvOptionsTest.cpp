@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "app/CsvOptionBoxes.h"
 #include "app/FormFixture.h"
@@ -17,29 +18,54 @@ using testing::WaitUntil;
 const char* const kBoxes[] = {"CsvOptionHeaderOnce", "CsvOptionSourceColumn", "CsvOptionUnion",
                               "CsvOptionPad",        "CsvOptionRecords",      "CsvOptionBom"};
 
-TEST_F(FormTest, CsvBoxesSitInFreeSpaceAfterEveryOtherControl) {
+struct ScopeCase {
+  const char* box;
+  const char* frame;
+  const char* tooltip_start;
+};
+
+// Each box sits in the frame of the joins it changes, and its tooltip begins by naming them.
+const ScopeCase kScopeCases[] = {
+    {"CsvOptionRecords", "CsvScopeBoth", "Both directions: "},
+    {"CsvOptionBom", "CsvScopeBoth", "Both directions: "},
+    {"CsvOptionHeaderOnce", "CsvScopeVertical", "Vertical joins only: "},
+    {"CsvOptionSourceColumn", "CsvScopeVertical", "Vertical joins only: "},
+    {"CsvOptionUnion", "CsvScopeVertical", "Vertical joins only: "},
+    {"CsvOptionPad", "CsvScopeHorizontal", "Horizontal joins only: "},
+};
+
+TEST_F(FormTest, CsvBoxesSitInTheFrameOfTheirScopeBesideTheDesign) {
   auto form = LoadForm();
-  for (const char* name : kBoxes) {
-    SCOPED_TRACE(name);
-    auto& box = Find<QCheckBox>(*form, name);
-    EXPECT_FALSE(box.isChecked());
-    EXPECT_FALSE(box.toolTip().isEmpty());
-    QWidget* frame = box.parentWidget();
-    EXPECT_TRUE(frame->objectName() == "Frame1" || frame->objectName() == "Frame2");
-    EXPECT_TRUE(frame->rect().contains(box.geometry()));
-    // No other control of its frame is covered, and the frame's own controls are in place.
-    for (QWidget* sibling : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (sibling != &box) {
-        EXPECT_FALSE(sibling->geometry().intersects(box.geometry())) << sibling->objectName().toStdString();
-      }
+  form->ShowCentred();
+  const QWidget& column = Find<QWidget>(*form, "CsvOptionColumn");
+  // The design's controls keep their places: the column stands right of all of them.
+  for (QWidget* control : form->design().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control != &column) {
+      EXPECT_LT(control->geometry().right(), column.geometry().left())
+          << control->objectName().toStdString();
     }
   }
-  EXPECT_EQ(form->size(), QSize(536, 594));
-  // The boxes follow the last control of the design in the tab order.
+  for (const ScopeCase& c : kScopeCases) {
+    SCOPED_TRACE(c.box);
+    auto& box = Find<QCheckBox>(*form, c.box);
+    EXPECT_FALSE(box.isChecked());
+    EXPECT_EQ(box.parentWidget()->objectName().toStdString(), c.frame);
+    EXPECT_EQ(box.parentWidget()->parentWidget(), &column);
+    EXPECT_TRUE(box.toolTip().startsWith(QString::fromLatin1(c.tooltip_start)))
+        << box.toolTip().toStdString();
+    EXPECT_TRUE(column.rect().contains(box.parentWidget()->geometry()));
+    EXPECT_TRUE(box.parentWidget()->rect().contains(box.geometry()));
+    // Its caption is not cut.
+    EXPECT_GE(box.width(), box.sizeHint().width());
+  }
+  // The boxes follow the last control of the design in the tab order, frame by frame.
   QWidget* widget = &Find<QWidget>(*form, "PushButton8");
-  for (const char* name : kBoxes) {
-    widget = widget->nextInFocusChain();
-    EXPECT_EQ(widget->objectName().toStdString(), name);
+  for (const ScopeCase& c : kScopeCases) {
+    // Frames and the column take no focus; Tab passes them.
+    do {
+      widget = widget->nextInFocusChain();
+    } while (!(widget->focusPolicy() & Qt::TabFocus));
+    EXPECT_EQ(widget->objectName().toStdString(), c.box);
   }
 }
 
@@ -66,22 +92,18 @@ TEST_F(FormTest, CsvBoxesAreStoredAndSurviveARestart) {
   }
 }
 
-TEST_F(FormTest, CsvBoxOfTheOtherDirectionIsDisabledNotHidden) {
+TEST_F(FormTest, ChoosingADirectionDisablesNothing) {
   Store({{"Pad", "True"}});
   auto form = LoadForm();
-  auto enabled = [&] {
-    std::vector<bool> states;
-    for (const char* name : kBoxes) {
-      auto& box = Find<QCheckBox>(*form, name);
-      EXPECT_FALSE(box.isHidden());
-      states.push_back(box.isEnabled());
+  for (const char* direction : {"Option1", "Option2", "Option1"}) {
+    SCOPED_TRACE(direction);
+    Find<QRadioButton>(*form, direction).click();
+    for (const char* name : kBoxes) EXPECT_TRUE(Find<QCheckBox>(*form, name).isEnabled()) << name;
+    for (const char* name : {"Frame2", "Option3", "Option4", "Option5", "Text1"}) {
+      EXPECT_TRUE(Find<QWidget>(*form, name).isEnabled()) << name;
     }
-    return states;
-  };
-  EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false, true, true}));
+  }
   EXPECT_TRUE(Find<QCheckBox>(*form, "CsvOptionPad").isChecked());
-  Find<QRadioButton>(*form, "Option2").setChecked(true);
-  EXPECT_EQ(enabled(), (std::vector<bool>{false, false, false, true, true, true}));
 }
 
 TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {

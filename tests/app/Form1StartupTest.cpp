@@ -36,7 +36,12 @@ TEST_F(FormTest, FirstStartOnEmptyStoreRestoresTheDesignChoicesAndRecordsSamples
 
 TEST_F(FormTest, WindowHasItsControlsCaptionsAndPlaces) {
   auto form = LoadForm();
-  EXPECT_EQ(form->size(), QSize(536, 594));
+  // The design's 536 x 594 pixels, and the column of the CSV options beside them.
+  const QWidget* column = form->findChild<QWidget*>(QStringLiteral("CsvOptionColumn"));
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(column->geometry().left(), 536);
+  EXPECT_EQ(form->design().size(), QSize(column->geometry().right() + 1 + 8, 594));
+  EXPECT_EQ(form->size(), form->design().size());
   EXPECT_EQ(form->minimumSize(), form->maximumSize());
   EXPECT_FALSE(form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
@@ -332,9 +337,12 @@ TEST_F(FormTest, DamagedStoreIsReportedOnceAtStartAndLaterChangesAreSavedQuietly
   EXPECT_EQ(Options(*form), (std::vector<bool>{false, true, true, false, false}));
   EXPECT_NE(stored("Snapshot"), "<absent>");
   Find<QRadioButton>(*form, "Option4").click();
+  EXPECT_EQ(stored("Option4"), "True");
+  // Typing a separator chooses Other Separation, which is stored as a click would store it.
   QTest::keyClicks(&Find<QLineEdit>(*form, "Text1"), QStringLiteral(";"));
   EXPECT_EQ(warnings.lines, std::vector<std::string>{});
-  EXPECT_EQ(stored("Option4"), "True");
+  EXPECT_EQ(stored("Option4"), "False");
+  EXPECT_EQ(stored("Option5"), "True");
   EXPECT_EQ(stored("Text1"), ";");
   EXPECT_EQ(dialogs_.shown.size(), 1u);
 }

@@ -22,7 +22,7 @@ namespace calvenor::testing {
 // A main window with scripted dialogs and shell, a settings store in a temporary folder, and
 // an application folder and desktop folder of its own.
 class FormTest : public ::testing::Test {
- protected:
+ public:  // open to the helpers and case tables of the tests
   FormTest()
       : settings_(fixture_.Path(QStringLiteral("config/Velmora/Calvenor.conf"))),
         app_folder_(fixture_.MakeFolder(QStringLiteral("app"))),

@@ -188,8 +188,13 @@ const ShortcutCase kShortcutCases[] = {
     {"CtrlUpMovesUp", Qt::CTRL | Qt::Key_Up, "ListView1", "", {"B", "A", "C", "D"}},
     {"CtrlDownMovesDown", Qt::CTRL | Qt::Key_Down, "ListView1", "", {"A", "C", "B", "D"}},
     {"CtrlDownFromAButton", Qt::CTRL | Qt::Key_Down, "PushButton3", "", {"A", "C", "B", "D"}},
-    {"CtrlShiftDeleteClears", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "ListView1", "", {}},
-    {"CtrlShiftDeleteFromTextBox", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "Text1", "", {}},
+    // Delete removes the current entry whatever the shift state; no key clears the list.
+    {"CtrlShiftDeleteRemovesOne", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "ListView1", "",
+     {"A", "C", "D"}},
+    {"CtrlShiftDeleteInATextBoxStaysThere", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "Text1", "",
+     kAbcd},
+    {"CtrlZTakesBackTheLastAdd", Qt::CTRL | Qt::Key_Z, "ListView1", "", {"A", "B", "C"}},
+    {"CtrlZInATextBoxIsTheBoxsOwn", Qt::CTRL | Qt::Key_Z, "Text1", "", kAbcd},
     {"DeleteInTheListRemoves", Qt::Key_Delete, "ListView1", "", {"A", "C", "D"}},
     {"DeleteInATextBoxStaysThere", Qt::Key_Delete, "Text1", "", kAbcd},
 };
@@ -236,8 +241,9 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
     EXPECT_FALSE(widget->accessibleName().isEmpty());
     EXPECT_FALSE(widget->accessibleDescription().isEmpty());
   }
-  // The design's 21 and a box for each flag of the CSV option table.
-  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::kCount));
+  // The design's 21, a box for each flag of the CSV option table and the three frames of their
+  // scopes.
+  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::Boxes().size()) + 3);
   struct Named {
     const char* control;
     const char* name;

@@ -63,7 +63,8 @@ class HostTest : public ::testing::Test {
                     drawn_.emplace_back(value, text.toStdString());
                   },
                   [this](const QString& text) { messages_.push_back(text.toStdString()); },
-                  [this](const ErrorReport& report) { reports_.push_back(report.step); }}) {}
+                  [this](const ErrorReport& report) { reports_.push_back(report.step); },
+                  {}}) {}
 
   QObject context_;
   FileList list_;
@@ -226,7 +227,8 @@ class JoinWorkerTest : public ::testing::Test {
         WindowJoinHost::Window{[this](bool busy) { busy_shown_.push_back(busy); },
                                [this](double value, const QString&) { values_.push_back(value); },
                                [](const QString&) {},
-                               [this](const ErrorReport& report) { reports_.push_back(report); }},
+                               [this](const ErrorReport& report) { reports_.push_back(report); },
+                               {}},
         std::move(join), [this](const JoinResult& result) { results_.push_back(result); });
   }
 

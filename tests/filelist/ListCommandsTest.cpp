@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 #include "filelist/FakeListControl.h"
@@ -132,6 +133,51 @@ const CommandCase kCommandCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, ListCommandTest, ::testing::ValuesIn(kCommandCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Every change of the list is told as it is made, and replaying the told changes backwards
+// brings the list back as it was, forwards as it became.
+struct ChangeCase {
+  const char* name;
+  std::function<void(FileList&)> operation;
+  std::vector<std::string> after;
+};
+
+class FileListChangeTest : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(FileListChangeTest, IsToldAndReplaysBothWays) {
+  FileList list;
+  Fill(list, {"A", "B", "C"});
+  std::vector<ListChange> told;
+  list.SetObserver([&](const ListChange& change) { told.push_back(change); });
+  GetParam().operation(list);
+  ASSERT_EQ(Texts(list), GetParam().after);
+  ASSERT_FALSE(told.empty());
+  for (auto change = told.rbegin(); change != told.rend(); ++change) list.Replay(*change, false);
+  EXPECT_EQ(Texts(list), (std::vector<std::string>{"A", "B", "C"}));
+  for (const ListChange& change : told) list.Replay(change, true);
+  EXPECT_EQ(Texts(list), GetParam().after);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"Append", [](FileList& l) { l.Add(QStringLiteral("D")); }, {"A", "B", "C", "D"}},
+    {"Insert", [](FileList& l) { l.Add(2, QStringLiteral("D")); }, {"A", "D", "B", "C"}},
+    {"AppendMany",
+     [](FileList& l) { l.Append({QStringLiteral("D"), QStringLiteral("E")}); },
+     {"A", "B", "C", "D", "E"}},
+    {"Remove", [](FileList& l) { l.Remove(2); }, {"A", "C"}},
+    {"Clear", [](FileList& l) { l.Clear(); }, {}},
+    {"SetText", [](FileList& l) { l.SetText(3, QStringLiteral("Z")); }, {"A", "B", "Z"}},
+    {"SeveralInARow",
+     [](FileList& l) {
+       l.Add(1, QStringLiteral("D"));
+       l.Remove(3);
+       l.SetText(1, QStringLiteral("E"));
+     },
+     {"E", "A", "C"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, FileListChangeTest, ::testing::ValuesIn(kChangeCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
