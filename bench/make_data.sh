@@ -5,7 +5,17 @@ set -euo pipefail
 dir=${1:-/tmp/calvenor-bench}
 mkdir -p "$dir"
 cd "$dir"
-[[ -f .complete ]] && exit 0
+# The inputs of the gzip and encoding cases, added to a folder made before they existed.
+extras() {
+  [[ -f vertical_lf_1.csv.gz ]] || gzip -1 -c vertical_lf_1.csv > vertical_lf_1.csv.gz
+  [[ -f horizontal4_1.csv.gz ]] || gzip -1 -c horizontal4_1.csv > horizontal4_1.csv.gz
+  # Windows-1252 text: the same lines with an accented letter in every one.
+  [[ -f cp1252_1.csv ]] || sed 's/customer/cli\xe9nt/' vertical_lf_1.csv > cp1252_1.csv
+}
+if [[ -f .complete ]]; then
+  extras
+  exit 0
+fi
 
 awk 'BEGIN { for (i = 0; i < 20000; i++)
   printf "%d,2026-01-%02d,customer%05d,%d.%02d,Region %d\r\n", i, i % 28 + 1, i % 9973, i % 1000, i % 100, i % 7 }' > block_crlf
@@ -31,4 +41,5 @@ head -n 10000 block_lf > wide/base
 for n in $(seq -w 1 200); do cp wide/base "wide/part$n.csv"; done
 rm wide/base
 rm block_crlf block_lf
+extras
 touch .complete
