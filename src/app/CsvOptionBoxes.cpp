@@ -1,6 +1,7 @@
 #include "app/CsvOptionBoxes.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -73,6 +74,59 @@ std::span<const CsvOptionBoxes::Box> CsvOptionBoxes::Boxes() {
 
 std::span<const CsvOptionBoxes::Scope> CsvOptionBoxes::Scopes() { return kScopes; }
 
+namespace {
+
+OptionScope ScopeOf(const CsvOptionRow& row) {
+  if (row.only_for == JoinDirection::kVertical) return OptionScope::kVertical;
+  if (row.only_for == JoinDirection::kHorizontal) return OptionScope::kHorizontal;
+  return OptionScope::kBoth;
+}
+
+const char* ScopeWords(OptionScope scope) {
+  switch (scope) {
+    case OptionScope::kVertical:
+      return "Vertical joins only: ";
+    case OptionScope::kHorizontal:
+      return "Horizontal joins only: ";
+    case OptionScope::kBoth:
+      break;
+  }
+  return "Both directions: ";
+}
+
+// The table's help text without the direction it starts with, which the scope words say.
+QString HelpText(const CsvOptionRow& row) {
+  QString help = QString::fromLatin1(row.help);
+  for (const QLatin1String prefix : {QLatin1String("Vertical: "), QLatin1String("Horizontal: ")}) {
+    if (help.startsWith(prefix)) help.remove(0, prefix.size());
+  }
+  return help + QLatin1Char('.');
+}
+
+}  // namespace
+
+const std::vector<CsvOptionBoxes::Field>& CsvOptionBoxes::Fields() {
+  static const std::vector<Field> fields = [] {
+    std::vector<Field> made;
+    for (const CsvOptionRow& row : CsvOptionTable()) {
+      if (row.set == nullptr) continue;
+      // A flag that takes a value keeps its value under a key of its own.
+      const QString key = QString::fromLatin1(row.key) +
+                          (row.is_flag() ? QStringLiteral("Value") : QString());
+      const QString caption = QString::fromLatin1(row.caption) +
+                              (row.is_flag() ? QStringLiteral(" (") +
+                                                   QString::fromLatin1(row.value_name) +
+                                                   QLatin1Char(')')
+                                             : QString());
+      made.push_back(Field{&row, key, QStringLiteral("CsvOption") + key, caption,
+                           QString::fromLatin1(ScopeWords(ScopeOf(row))) + HelpText(row),
+                           ScopeOf(row)});
+    }
+    return made;
+  }();
+  return fields;
+}
+
 QWidget* CsvOptionBoxes::Create(QWidget& page, int left, int top, int min_width,
                                 QWidget* last_in_tab_order, Settings& settings,
                                 std::function<void()> changed) {
@@ -121,6 +175,43 @@ QWidget* CsvOptionBoxes::Create(QWidget& page, int left, int top, int min_width,
       if (changed) changed();
     });
   }
+  fields_.clear();
+  for (std::size_t i = 0; i < Fields().size(); ++i) {
+    const Field& option = Fields()[i];
+    std::size_t scope_index = 0;
+    while (Scopes()[scope_index].scope != option.scope) ++scope_index;
+    QWidget* frame = scope_layouts[scope_index]->parentWidget();
+    auto* label = new QLabel(option.caption, frame);
+    auto* edit = new QLineEdit(frame);
+    edit->setObjectName(option.name);
+    edit->setPlaceholderText(option.row->get(CsvOptions()));
+    edit->setToolTip(option.tooltip);
+    edit->setAccessibleName(option.caption);
+    edit->setAccessibleDescription(option.tooltip);
+    label->setBuddy(edit);
+    scope_layouts[scope_index]->addWidget(label);
+    scope_layouts[scope_index]->addWidget(edit);
+    if (previous != nullptr) QWidget::setTabOrder(previous, edit);
+    previous = edit;
+    fields_.emplace_back(edit);
+    // A valid text is kept at once; anything else goes back to the last valid text.
+    edit->setProperty("valid_text", QString());
+    QObject::connect(edit, &QLineEdit::editingFinished, edit, [this, edit, i, changed] {
+      CsvOptions scratch;
+      const QString text = edit->text().trimmed();
+      if (!text.isEmpty() && !Fields()[i].row->set(scratch, text)) {
+        edit->setText(edit->property("valid_text").toString());
+        return;
+      }
+      edit->setProperty("valid_text", text);
+      try {
+        settings_->Write(Fields()[i].key, text);
+      } catch (const std::exception& failure) {
+        qWarning("%s", failure.what());
+      }
+      if (changed) changed();
+    });
+  }
   const int width = std::max(min_width, column->sizeHint().width());
   column->setGeometry(left, top, width, page.height() - top - kBottomMargin);
   return column;
@@ -133,12 +224,27 @@ void CsvOptionBoxes::Restore(Procedure& procedure, int first_step) {
           ReadBooleanSetting(*settings_, QString::fromLatin1(Boxes()[i].key), false));
     });
   }
+  for (std::size_t i = 0; i < Fields().size(); ++i) {
+    procedure.Step(first_step + 2 * static_cast<int>(Boxes().size() + i), [&] {
+      // A stored text that is no longer valid is left out.
+      const QString text = settings_->Read(Fields()[i].key, QString());
+      CsvOptions scratch;
+      if (!text.isEmpty() && !Fields()[i].row->set(scratch, text)) return;
+      fields_[i]->setText(text);
+      fields_[i]->setProperty("valid_text", text);
+    });
+  }
 }
 
 CsvOptions CsvOptionBoxes::Options() const {
   CsvOptions options;
   for (std::size_t i = 0; i < Boxes().size(); ++i) {
     if (boxes_[i]) options.*(Boxes()[i].member) = boxes_[i]->isChecked();
+  }
+  for (std::size_t i = 0; i < Fields().size(); ++i) {
+    if (!fields_[i]) continue;
+    const QString text = fields_[i]->property("valid_text").toString();
+    if (!text.isEmpty()) Fields()[i].row->set(options, text);
   }
   return options;
 }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -129,4 +130,42 @@ TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {
 }
 
 }  // namespace
+// The options that take a value have a field each: restored from the store (a stored text that
+// is not valid is left out), put back when an invalid text is typed, and used by the join.
+TEST_F(FormTest, ValueFieldsAreStoredCheckedAndJoined) {
+  const QString a = fixture_.Write(QStringLiteral("in/a.csv"), "# export\r\nid\r\n1\r\n");
+  const QString b = fixture_.Write(QStringLiteral("in/b.csv"), "# export\r\nid\r\n2\r\n");
+  const QString out = fixture_.MakeFolder(QStringLiteral("out")) + QLatin1Char('/');
+  Store({{"Text2", out.toStdString()},
+         {"HeaderOnce", "True"},
+         {"SourceColumn", "True"},
+         {"SkipLines", "1"},
+         {"SourceHeader", "from"},
+         {"SourceColumnValue", "stem"},
+         {"InputEncoding", "klingon"}});
+  auto form = LoadForm();
+  EXPECT_EQ(Find<QLineEdit>(*form, "CsvOptionSkipLines").text(), "1");
+  EXPECT_EQ(Find<QLineEdit>(*form, "CsvOptionInputEncoding").text(), "");
+  auto& skip = Find<QLineEdit>(*form, "CsvOptionSkipLines");
+  skip.setText(QStringLiteral("many"));
+  emit skip.editingFinished();
+  EXPECT_EQ(skip.text(), "1");
+  EXPECT_EQ(Stored("SkipLines"), "1");
+  for (const CsvOptionBoxes::Field& field : CsvOptionBoxes::Fields()) {
+    auto& edit = Find<QLineEdit>(*form, field.name.toLatin1().constData());
+    EXPECT_TRUE(edit.toolTip().startsWith(QStringLiteral("Both directions: ")) ||
+                edit.toolTip().startsWith(QStringLiteral("Vertical joins only: ")))
+        << edit.toolTip().toStdString();
+    EXPECT_FALSE(edit.accessibleName().isEmpty());
+  }
+  bool finished = false;
+  QObject::connect(form.get(), &Form1::JoinFinished, [&](JoinResult) { finished = true; });
+  form->file_list().Add(a);
+  form->file_list().Add(b);
+  Find<QPushButton>(*form, "PushButton2").click();
+  ASSERT_TRUE(WaitUntil([&] { return finished && !form->WorkPending(); }));
+  EXPECT_EQ(Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),
+            "from,id\r\na,1\r\nb,2\r\n");
+}
+
 }  // namespace calvenor

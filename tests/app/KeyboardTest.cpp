@@ -243,7 +243,8 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
   }
   // The design's 21, a box for each flag of the CSV option table and the three frames of their
   // scopes.
-  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::Boxes().size()) + 3);
+  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::Boxes().size()) + 3 +
+                          static_cast<int>(CsvOptionBoxes::Fields().size()));
   struct Named {
     const char* control;
     const char* name;
