@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times calvenor-join side by side with cat and paste on the same inputs, in one run, and prints
-# medians, ratios of throughput and calvenor-join's peak memory.
+# medians, ratios of throughput and calvenor-join's peak memory, then the instructions it runs
+# per cell and per byte (callgrind, every thread), which a busy machine does not change.
 # Usage: bench/join_bench.sh [DATA_DIR]   (builds the release flavour if needed)
+# RUNS=N runs each command N times (default 7); SCALE=N makes the inputs N% of their size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 data=${1:-/tmp/calvenor-bench}
@@ -35,6 +37,7 @@ peak() {  # peak NAME COMMAND...
   awk -v name="$name" -v kb="$kb" 'BEGIN { printf "%-34s peak memory %6.1f MiB\n", name, kb / 1024 }'
 }
 
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "calvenor-join against cat and paste (medians of ${RUNS:-7} runs, output to a file)"
 compare "vertical, CR LF files, vs cat" \
   "cat vertical_crlf_*.csv > $out/cat.csv" "$join --output-folder $out vertical_crlf_*.csv"
@@ -98,3 +101,40 @@ compare "--check, vs wc -l" \
 peak "vertical --union of 500 MB" "$join" --union --output-folder "$out" vertical_lf_1.csv \
   vertical_lf_2.csv
 peak "vertical gzip of 250 MB" "$join" --output-folder "$out" vertical_lf_1.csv.gz
+# Instructions counted by callgrind for every thread of a command, less those of the same command
+# on inputs of one short line each (start-up, loading, the output's creation).
+instructions() {  # instructions COMMAND...
+  valgrind --tool=callgrind --callgrind-out-file="$out/callgrind.out" "$@" 2>&1 >/dev/null |
+    awk '/Collected/ { print $NF }'
+}
+per() {  # per NAME UNITS UNIT GOAL BASE_COMMAND -- COMMAND...
+  local name=$1 units=$2 unit=$3 goal=$4 base=() full
+  shift 4
+  while [[ $1 != -- ]]; do base+=("$1"); shift; done
+  shift
+  full=$(instructions "$@")
+  base=$(instructions "${base[@]}")
+  awk -v name="$name" -v n="$((full - base))" -v units="$units" -v unit="$unit" -v goal="$goal" \
+    'BEGIN { printf "%-34s %8.2f instructions per %s%s\n", name, n / units, unit, goal }'
+}
+
+head -n 100000 -q horizontal4_1.csv > "$out/h1.csv"
+for n in 2 3 4; do cp "$out/h1.csv" "$out/h$n.csv"; done
+head -c 20000000 vertical_crlf_1.csv > "$out/crlf.csv"
+head -c 20000000 vertical_lf_1.csv > "$out/lf.csv"
+printf 'a\n' > "$out/tiny.txt"
+small=("$out/tiny.txt" "$out/tiny.txt")
+wide_cells=$(cat wide/*.csv | wc -l)
+echo "Instructions (callgrind, every thread, start-up subtracted)"
+per "horizontal, 4 files" 400000 cell "   (goal: at most 90)" \
+  "$join" -q -H --comma "${small[@]}" -o "$out/j.csv" -- \
+  "$join" -q -H --comma "$out"/h?.csv -o "$out/j.csv"
+per "horizontal, 200 files" "$wide_cells" cell "   (goal: at most 90)" \
+  "$join" -q -H --comma "${small[@]}" -o "$out/j.csv" -- \
+  "$join" -q -H --comma wide/*.csv -o "$out/j.csv"
+per "paste -d, on the 4 files" 400000 cell "" \
+  paste -d, "${small[@]}" -- paste -d, "$out"/h?.csv
+per "vertical, CR LF file" 20000000 byte "   (goal: at most 0.6)" \
+  "$join" -q "$out/tiny.txt" -o "$out/j.csv" -- "$join" -q "$out/crlf.csv" -o "$out/j.csv"
+per "vertical, LF file" 20000000 byte "   (goal: at most 1.0)" \
+  "$join" -q "$out/tiny.txt" -o "$out/j.csv" -- "$join" -q "$out/lf.csv" -o "$out/j.csv"

@@ -4,6 +4,7 @@ need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [[ -x /usr/bin/time ]] || need+=(time)
 command -v python3 >/dev/null || need+=(python3)
+command -v valgrind >/dev/null || need+=(valgrind)
 if ((${#need[@]})); then
   apt-get update -qq && apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
 fi

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: release (default) or sanitize (debug with ASan and UBSan).
-# Usage: scripts/build.sh [release|sanitize] [extra cmake arguments...]
+# Configures and builds one flavour of CMakePresets.json into build/<flavour>:
+#   release   optimised, with the tests (the default)
+#   sanitize  debug with AddressSanitizer and UndefinedBehaviorSanitizer, with the tests
+#   fuzz      the libFuzzer targets, built with clang
+#   package   optimised, installed under /usr, without the tests (what the Debian package holds)
+# Usage: scripts/build.sh [flavour] [extra cmake arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift || true
 case "$flavour" in
-  release) args=(-DCMAKE_BUILD_TYPE=Release) ;;
-  sanitize) args=(-DCMAKE_BUILD_TYPE=Debug -DCALVENOR_SANITIZE=ON) ;;
-  *) echo "unknown flavour: $flavour" >&2; exit 2 ;;
+  release | sanitize | fuzz | package) ;;
+  *) echo "unknown flavour: $flavour (release, sanitize, fuzz or package)" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$flavour" -G Ninja "${args[@]}" "$@" >/dev/null
-cmake --build "build/$flavour" -j "$(nproc)"
+cmake --preset "$flavour" "$@" >/dev/null
+cmake --build --preset "$flavour" -j "$(nproc)"

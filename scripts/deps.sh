@@ -10,6 +10,9 @@ packages=(
   # The install test: the launcher's and the metadata's validators, what CPack's DEB generator
   # runs to compute the dependencies (dpkg-shlibdeps, file), and man for the manual pages.
   desktop-file-utils appstream dpkg-dev file man-db
+  # The package's own checker, the formatter the full test command checks the sources with, and
+  # the compiler cache that spares the test command what an earlier run already compiled.
+  lintian clang-format ccache
   # The tests' independent reader of CSV records (Python's csv module).
   python3
 )

@@ -48,12 +48,14 @@ _calvenor_join() {
             return
             ;;
     esac
-    if [[ $cur == -?* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '--vertical -H --horizontal --comma --comma-space
-            -s --separator -o --output --output-folder -e --ext --list --check -0 --null -q --quiet
-            --report --header-once --source-column --source-header --skip-lines --input-encoding --union --pad --records
-            --bom -h --help --version
-            --' -- "$cur")
+    if [[ $cur == -* ]]; then
+        # A lone "-" may begin an option or a file name, or be standard input itself.
+        [[ $cur == - ]] && _calvenor_paths "$cur"
+        mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W '--vertical -H --horizontal
+            --comma --comma-space -s --separator -o --output --output-folder -e --ext --list --check
+            -0 --null -q --quiet --report --header-once --source-column --source-header
+            --skip-lines --input-encoding --union --pad --records --bom -h --help --version --' -- "$cur")
+        [[ $cur == - ]] && COMPREPLY+=(-)
         return
     fi
     _calvenor_paths "$cur"
@@ -66,7 +68,7 @@ _calvenor() {
     _calvenor_words || return
     case $prev in
         -platform)
-            mapfile -t COMPREPLY < <(compgen -W 'xcb wayland offscreen' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "$(_calvenor_platforms)" -- "$cur")
             return
             ;;
         -style)
@@ -78,11 +80,34 @@ _calvenor() {
             return
             ;;
     esac
-    if [[ $cur == -?* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W '-h --help --version -- -platform -style -stylesheet
-            -reverse' -- "$cur")
+    if [[ $cur == -* ]]; then
+        # A lone "-" may begin an option or a file name.
+        [[ $cur == - ]] && _calvenor_paths "$cur"
+        mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W '-h --help --version --
+            -platform -style -stylesheet -reverse' -- "$cur")
         return
     fi
     _calvenor_paths "$cur"
 }
 complete -F _calvenor calvenor
+
+# The Qt platform plugins installed on this machine (libqxcb.so is "xcb"), in Qt's plugin
+# folders and those of QT_PLUGIN_PATH; CALVENOR_QT_PLUGIN_DIRS replaces the system folders (the
+# tests use it).
+_calvenor_platforms() {
+    local dirs=() extra=() dir plugin name
+    if [[ -n ${CALVENOR_QT_PLUGIN_DIRS+set} ]]; then
+        IFS=: read -ra dirs <<<"$CALVENOR_QT_PLUGIN_DIRS"
+    else
+        dirs=(/usr/lib/*/qt6/plugins /usr/lib/qt6/plugins /usr/local/lib/*/qt6/plugins)
+    fi
+    [[ -n ${QT_PLUGIN_PATH:-} ]] && IFS=: read -ra extra <<<"$QT_PLUGIN_PATH"
+    dirs+=("${extra[@]}")
+    for dir in "${dirs[@]}"; do
+        for plugin in "$dir"/platforms/libq*.so; do
+            [[ -f $plugin ]] || continue
+            name=${plugin##*/libq}
+            printf '%s\n' "${name%.so}"
+        done
+    done | sort -u
+}

@@ -58,27 +58,12 @@ void FileHandle::TakeStatus(const char* doing) {
   inode_ = info.st_ino;
 }
 
-FileHandle FileHandle::Open(const QString& path, Mode mode) {
-  int flags = O_CLOEXEC;
-  const char* doing = "open";
-  switch (mode) {
-    case Mode::kRead:
-      // Opening a pipe without a writer must not wait for one; reads block as usual after.
-      flags |= O_RDONLY | O_NONBLOCK;
-      doing = "Cannot open for reading";
-      break;
-    case Mode::kCreate:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-      doing = "Cannot create";
-      break;
-    case Mode::kAppend:
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
-      doing = "Cannot open for appending";
-      break;
-  }
-  const bool output = mode != Mode::kRead;
+FileHandle FileHandle::Open(const QString& path, Mode /*mode*/) {
+  // Opening a pipe without a writer must not wait for one; reads block as usual after.
+  int flags = O_CLOEXEC | O_RDONLY | O_NONBLOCK;
+  const char* doing = "Cannot open for reading";
   int fd;
-  if (!output && path == QLatin1String(kStandardInputEntry)) {
+  if (path == QLatin1String(kStandardInputEntry)) {
     fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     flags &= ~O_NONBLOCK;  // the shell's descriptor is left as it is
   } else {
@@ -88,8 +73,8 @@ FileHandle FileHandle::Open(const QString& path, Mode mode) {
     } while (fd < 0 && errno == EINTR);
   }
   const int error = errno;
-  if (fd < 0) FileHandle(-1, path, output).Fail(doing, error);
-  FileHandle handle(fd, path, output);
+  if (fd < 0) FileHandle(-1, path, false).Fail(doing, error);
+  FileHandle handle(fd, path, false);
   handle.TakeStatus(doing);
   if (flags & O_NONBLOCK) {
     // A stream of our own stays non-blocking: a read that finds nothing yet waits in poll,
@@ -140,7 +125,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     size_at_open_ = other.size_at_open_;
     device_ = other.device_;
     inode_ = other.inode_;
-    kernel_copy_ = other.kernel_copy_;
+    kernel_copy_ = other.kernel_copy_.load();
     position_ = other.position_;
     held_ = std::move(other.held_);
     filter_ = std::move(other.filter_);
@@ -160,8 +145,9 @@ void FileHandle::Fail(const char* doing, int error) const {
   if (output_ && error == EPIPE) throw OutputClosed{};
   const QString description = QString::fromLatin1(doing) + QStringLiteral(" ") + path_ +
                               QStringLiteral(": ") + ErrnoText(error) + failure_note_;
-  if (output_) throw OutputFailure(description);
-  throw StepFailure(description);
+  const std::error_code code(error, std::generic_category());
+  if (output_) throw OutputFailure(description, code);
+  throw StepFailure(description, code);
 }
 
 std::size_t FileHandle::Read(char* buffer, std::size_t size) {

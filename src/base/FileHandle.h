@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,10 +36,11 @@ inline constexpr char kStandardInputEntry[] = "-";
 // and the bytes looked at before the reading starts are kept and handed out again.
 class FileHandle {
  public:
-  enum class Mode { kRead, kCreate, kAppend };
+  // Outputs are made by CreateNew and AdoptOutput; Open only reads.
+  enum class Mode { kRead };
 
   FileHandle() = default;
-  // Opens `path`; with kRead, the entry "-" is standard input.
+  // Opens `path` for reading; the entry "-" is standard input.
   static FileHandle Open(const QString& path, Mode mode);
   // Creates `path` for writing only when nothing of that name exists: never through a link,
   // never an existing file or pipe, so it cannot block or overwrite. Returns a handle that is
@@ -81,6 +83,9 @@ class FileHandle {
   // ended early. A failure of the source throws the source's StepFailure, a failure of this
   // file an OutputFailure.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
+  // False once the kernel has declined to copy from this file: its bytes are better written from
+  // memory as they are read than read a second time.
+  bool kernel_copy() const { return kernel_copy_.load(std::memory_order_relaxed); }
   // True when both handles were opened on the same file.
   bool SameFileAs(const FileHandle& other) const;
   // Words added to every failure of this file (for an output: what became of the old file).
@@ -106,8 +111,9 @@ class FileHandle {
   std::int64_t size_at_open_ = 0;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
-  // A source whose kernel copy came back empty or unsupported is copied through memory.
-  mutable bool kernel_copy_ = true;
+  // A source whose kernel copy came back empty or unsupported is copied through memory. A copy's
+  // planner may ask on another thread while the writing thread learns it.
+  mutable std::atomic<bool> kernel_copy_{true};
   std::int64_t position_ = 0;  // bytes of a stream handed out so far
   std::string held_;           // bytes of a stream read ahead, handed out before new ones
   std::unique_ptr<ReadFilter> filter_;

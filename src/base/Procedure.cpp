@@ -51,7 +51,7 @@ bool RunWithBackstop(TaskHost& host, const StepLocation& before_any_step,
   try {
     work();
     return true;
-  } catch (const Cancelled&) {
+  } catch (const Stop&) {
     throw;
   } catch (const std::exception& failure) {
     description = QString::fromStdString(failure.what());

@@ -18,7 +18,7 @@ struct StepLocation {
 };
 
 // Runs a procedure's numbered steps: a step that fails is reported with the procedure's tag and
-// the step's number, and the procedure goes on with what follows. Cancellation passes through.
+// the step's number, and the procedure goes on with what follows. A Stop passes through.
 class Procedure {
  public:
   Procedure(QString location_tag, TaskHost& host)
@@ -33,7 +33,7 @@ class Procedure {
     Begin(number);
     try {
       action();
-    } catch (const Cancelled&) {
+    } catch (const Stop&) {
       throw;
     } catch (const std::exception& failure) {
       Begin(number);
@@ -43,6 +43,11 @@ class Procedure {
     Begin(number);  // the step is over; the work is back in this procedure
     return true;
   }
+
+  // Tells that the work of step `number` is under way without running it as a Step: a loop that
+  // does one step's work many times marks it once per round, and a failure that reaches the
+  // backstop still names that step.
+  void Enter(int number) { Begin(number); }
 
   // Reports a failure at the current step without an exception.
   void Report(const QString& description);
@@ -71,7 +76,7 @@ class Procedure {
 // between two steps, anything that is not a std::exception) is reported through `host` with
 // the tag and number of the step the work was in (LastStepOnThisThread), or with `before_any_step`
 // when none had begun, instead of ending the program. Returns false after such a report.
-// Cancelled passes through.
+// A Stop passes through.
 bool RunWithBackstop(TaskHost& host, const StepLocation& before_any_step,
                      const std::function<void()>& work);
 

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "base/ErrorReport.h"
+#include "base/Failures.h"
 
 namespace calvenor {
-
-// Thrown from a checkpoint when the user closed the window; it unwinds the command, closing
-// its files on the way.
-struct Cancelled {};
 
 // What a long command needs from whoever runs it: a place to report failures and a point at
 // which progress may be published and cancellation is honoured.

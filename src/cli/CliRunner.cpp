@@ -216,6 +216,14 @@ int CheckFiles(const QStringList& entries, int status, std::FILE* out, std::FILE
   return status;
 }
 
+// A run with no arguments at all is most likely someone trying the tool: it gets the usage and
+// the way to the help, not the engine's "No files added.".
+int UsageFailure(std::FILE* err) {
+  Print(err, std::string("Usage: ") + kProgramName + " [OPTION]... PATH...\nTry '" + kProgramName +
+                 " --help' for more information.\n");
+  return kExitRefused;
+}
+
 int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, std::FILE* err) {
   if (error.get_exit_code() == 0) {  // --help, --version
     std::ostringstream out_text, err_text;
@@ -233,6 +241,7 @@ int ParseFailure(CLI::App& app, const CLI::ParseError& error, std::FILE* out, st
 
 int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   CliHost::ResetStop();
+  if (args.isEmpty()) return UsageFailure(err);
   CLI::App app{
       "Joins CSV or plain-text files into one, one after another (vertical) or side by side "
       "(horizontal).",

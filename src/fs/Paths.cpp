@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace calvenor {
@@ -71,17 +70,6 @@ bool SameFileTest::Matches(const QString& path) const {
   // A path that exists cannot name a target that does not, and the other way round.
   if (exists != exists_) return false;
   return ResolvedPath(path) == ResolvedPath(target_);
-}
-
-void DeleteFileFSO(const QString& path) {
-  QFile file(path);
-  file.setPermissions(file.permissions() | QFile::WriteOwner | QFile::WriteUser);
-  file.remove();
-}
-
-void DeleteFileSafe(const QString& path) {
-  if (path.isEmpty()) return;
-  if (::unlink(NativePath(path).constData()) != 0) DeleteFileFSO(path);
 }
 
 }  // namespace calvenor

@@ -48,9 +48,4 @@ class SameFileTest {
   unsigned long long inode_ = 0;
 };
 
-// Deletes a file, ignoring every failure; a file that resists a plain deletion is retried by
-// DeleteFileFSO, which first makes it writable.
-void DeleteFileSafe(const QString& path);
-void DeleteFileFSO(const QString& path);
-
 }  // namespace calvenor

@@ -5,11 +5,11 @@
 
 namespace calvenor {
 
-CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
                          std::int64_t kernel_copy_min)
     : CrLfPlanner(source, chunk, Options{start, false, {}, {}}, kernel_copy_min) {}
 
-CrLfPlanner::CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
                          std::int64_t kernel_copy_min)
     : source_(source),
       chunk_(chunk),
@@ -53,6 +53,38 @@ void CrLfPlanner::PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t ch
   }
 }
 
+namespace {
+
+// More than one lone LF in this many bytes makes a file worth widening through memory.
+constexpr std::size_t kWidenDensity = 1024;
+
+}  // namespace
+
+void CrLfPlanner::PlanWidened(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset) {
+  AddSpan(piece, span_start_, chunk_offset, chunk_offset);  // what waited in the last chunk
+  char* out = piece.bytes.Room(2 * got + 32);
+  const std::size_t written =
+      WidenLoneLineFeeds(chunk_.data(), got, previous_, out, piece.line_ends);
+  piece.bytes.Commit(written);
+  span_start_ = chunk_offset + static_cast<std::int64_t>(got);
+  widen_ = (written - got) * kWidenDensity > got;
+}
+
+void CrLfPlanner::PlanSpans(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset) {
+  lone_lf_.clear();
+  piece.line_ends =
+      static_cast<std::int64_t>(ScanLineEnds(chunk_.data(), got, previous_, lone_lf_));
+  // Every byte of the chunk and a CR for each lone LF may go through memory.
+  piece.bytes.reserve(got + lone_lf_.size() + 2);
+  for (const std::size_t at : lone_lf_) {
+    const std::int64_t lf = chunk_offset + static_cast<std::int64_t>(at);
+    AddSpan(piece, span_start_, lf, chunk_offset);
+    piece.bytes.append("\r\n", 2);
+    span_start_ = lf + 1;
+  }
+  widen_ = lone_lf_.size() * kWidenDensity > got;
+}
+
 void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
   done_ = true;
   AddSpan(piece, span_start_, offset_, chunk_offset);
@@ -85,24 +117,24 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
     piece.bytes.reserve(got + 2);
     PlanRecords(piece, got, chunk_offset);
   } else {
-    lone_lf_.clear();
-    piece.line_ends =
-        static_cast<std::int64_t>(ScanLineEnds(chunk_.data(), got, previous_, lone_lf_));
-    // Every byte of the chunk and a CR for each lone LF may go through memory.
-    piece.bytes.reserve(got + lone_lf_.size() + 2);
-    for (const std::size_t at : lone_lf_) {
-      const std::int64_t lf = chunk_offset + static_cast<std::int64_t>(at);
-      AddSpan(piece, span_start_, lf, chunk_offset);
-      piece.bytes.append("\r\n", 2);
-      span_start_ = lf + 1;
+    if (first_chunk_) {  // a file whose first line ends in a lone LF is widened from the start
+      const auto* lf = static_cast<const char*>(std::memchr(chunk_.data(), '\n', got));
+      widen_ = lf != nullptr && (lf == chunk_.data() ? previous_ : lf[-1]) != '\r';
+    }
+    if (widen_) {
+      PlanWidened(piece, got, chunk_offset);
+    } else {
+      PlanSpans(piece, got, chunk_offset);
     }
   }
+  first_chunk_ = false;
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
-  // follows it. After a short read (most often the end of the file) or from a stream, what is
-  // still in memory goes now, as the next read overwrites it.
-  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || through_memory()) {
+  // follows it. After a short read (most often the end of the file), from a stream, a file changed on the way, or once the
+  // kernel declines to copy, what is still in memory goes now, as the next read overwrites it.
+  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || !source_.seekable() ||
+      !source_.kernel_copy()) {
     AddSpan(piece, span_start_, offset_, chunk_offset);
     span_start_ = offset_;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/FileHandle.h"
+#include "join/ByteBuffer.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {
@@ -14,26 +15,9 @@ namespace calvenor {
 // One step of copying a file with every line ended by CR LF: bytes ready to write, with spans of
 // the source that are already in that form, to be copied in the kernel at their places.
 struct CopyPiece {
-  // Bytes ready to write. Appends are inline and the storage is kept when the piece is reused,
-  // since a piece of short lines takes one append per line.
-  class Bytes {
-   public:
-    std::size_t size() const { return size_; }
-    const char* data() const { return storage_.data(); }
-    void clear() { size_ = 0; }
-    void reserve(std::size_t capacity) {
-      if (storage_.size() < capacity) storage_.resize(capacity);
-    }
-    void append(const char* bytes, std::size_t count) {
-      if (storage_.size() - size_ < count) storage_.resize(std::max(size_ + count, 2 * size_));
-      std::memcpy(storage_.data() + size_, bytes, count);
-      size_ += count;
-    }
-
-   private:
-    std::vector<char> storage_;
-    std::size_t size_ = 0;
-  };
+  // Bytes ready to write. The storage is kept when the piece is reused, and grows without being
+  // cleared, since text widened as it is copied is written into it in place.
+  using Bytes = ByteBuffer;
 
   struct Span {
     std::size_t at;  // where in `bytes` the span goes
@@ -67,9 +51,9 @@ class CrLfPlanner {
   // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
   // Planning begins at byte `start` (past a mark that is not copied). Spans at least
   // `kernel_copy_min` long are copied in the kernel rather than through memory.
-  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, std::int64_t start,
+  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
               std::int64_t kernel_copy_min);
-  CrLfPlanner(FileHandle& source, std::vector<char>& chunk, Options options,
+  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
               std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
@@ -83,12 +67,21 @@ class CrLfPlanner {
  private:
   // Plans the end of the file: what is left, and CR LF after a last line without one.
   void Finish(CopyPiece& piece, std::int64_t chunk_offset);
+  // Plans a chunk of a file whose lines mostly end in a lone LF: it is copied through memory in
+  // one pass, each lone LF widened as it goes, and nothing waits for the next chunk.
+  void PlanWidened(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
+  // Plans a chunk of a file whose lines mostly end in CR LF: runs between lone LFs are copied
+  // in the kernel.
+  void PlanSpans(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
   // Plans a chunk record by record, for the options that look at records.
   void PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t chunk_offset);
   // Plans the source bytes [from, to), which need no change.
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
-    if (from >= chunk_offset && (to - from < kernel_copy_min_ || through_memory())) {
+    // Bytes still in the chunk go through memory when they are few, when the source cannot be
+    // read again or is changed on the way (a classic Mac file), or when the kernel has declined to copy from it (they would be read twice).
+    if (from >= chunk_offset &&
+        (to - from < kernel_copy_min_ || through_memory() || !source_.kernel_copy())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),
                          static_cast<std::size_t>(to - from));
     } else {
@@ -97,7 +90,7 @@ class CrLfPlanner {
   }
 
   FileHandle& source_;
-  std::vector<char>& chunk_;
+  ReadBuffer& chunk_;
   std::int64_t kernel_copy_min_;
   std::vector<std::size_t> lone_lf_;
   Options options_;
@@ -109,6 +102,9 @@ class CrLfPlanner {
   std::int64_t span_start_ = 0;  // first byte not yet planned; from here on the bytes are in form
   char previous_ = 0;
   bool done_ = false;
+  // Lone LFs were frequent in the last chunk (or, at the start, the first line ends in one).
+  bool widen_ = false;
+  bool first_chunk_ = true;
 };
 
 }  // namespace calvenor

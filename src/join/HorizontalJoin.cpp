@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -16,9 +17,9 @@
 #include "base/NativePath.h"
 #include "base/SystemCalls.h"
 #include "fs/Paths.h"
+#include "join/ByteCopy.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
-#include "join/ShortRecords.h"
 #include "join/SkipLines.h"
 
 namespace calvenor {
@@ -35,6 +36,8 @@ std::size_t OpenDescriptors() {
   }
   return count;
 }
+
+}  // namespace
 
 // Temporary files of a grouped join, removed when the join ends however it ends. Each is
 // created exclusively and written at once; the join opens it again by name to read it.
@@ -60,8 +63,6 @@ class TemporaryFiles {
   QString folder_;
   std::vector<QString> paths_;
 };
-
-}  // namespace
 
 HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
                                TextFiles& text_files, OutputTarget& target,
@@ -109,6 +110,8 @@ void HorizontalJoin::RefreshSeparator() {
     case SeparatorMode::kNone:
       break;  // the separator of the previous cell stays
   }
+  separator_in_block_ = separator_.size() <= sizeof separator_block_;
+  if (separator_in_block_) std::memcpy(separator_block_, separator_.data(), separator_.size());
 }
 
 void HorizontalJoin::NoteUnread(const QString& path) {
@@ -144,6 +147,8 @@ bool HorizontalJoin::Run() {
 
   form_ = OutputFormOf(text_files_.OutputClass());
   line_end_ = EncodeText(QStringLiteral("\r\n"), form_);
+  std::memcpy(line_end_block_, line_end_.data(),
+              std::min(line_end_.size(), sizeof line_end_block_));
   separator_.clear();
   RefreshSeparator();
   for (Input& input : inputs) {
@@ -168,46 +173,69 @@ bool HorizontalJoin::Run() {
                                                    : QFileInfo(target_.path()).absolutePath());
     // Join groups into temporary files until the rest can be open at once.
     while (inputs.size() > max_open) {
-      std::vector<Input> next;
-      for (std::size_t first = 0; first < inputs.size(); first += max_open) {
-        procedure_.Checkpoint();
-        const std::size_t last = std::min(inputs.size(), first + max_open);
-        std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
-                                 std::make_move_iterator(inputs.begin() + last));
-        QString temporary;
-        OutputWriter partial(tuning_.flush_size);
-        if (!procedure_.Step(198, [&] {
-              partial.Open(temporaries.Create(temporary));
-            })) {
-          return false;
-        }
-        const std::int64_t rows = Merge(group, partial, nullptr);
-        if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
-        // A group that has ended pads with its members' cells joined as its rows join them.
-        std::string pad;
-        for (std::size_t k = first; k < last; ++k) {
-          if (k > first) pad += separator_;
-          pad += group[k - first].pad;
-        }
-        if (rows > 0) {
-          next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
-                               FieldLayout(), pad, true});
-        }
-      }
-      inputs = std::move(next);
+      if (!JoinGroups(inputs, max_open, temporaries)) return false;
     }
     const std::int64_t rows = Merge(inputs, output, &target_);
     if (rows < 0) return false;
     return procedure_.Step(200, [&] { output.Close(); });
-  } catch (const Cancelled&) {
+  } catch (const Stop&) {
     output.CloseQuietly();
     throw;
   }
 }
 
-std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
-                                   OutputTarget* target) {
-  const bool final = target != nullptr;
+// Room kept beyond what a cell may hold: the separator's and line end's blocks and the tail of
+// the last 16-byte block of a copy.
+constexpr std::size_t kCellSlack = 64;
+
+// What `ended` says of a reader.
+enum : char {
+  kReading = 0,
+  kPadding = 1,  // the reader has ended and gives its pad
+  kLeaving = 2,  // the reader has ended and leaves after this row
+};
+
+struct HorizontalJoin::Merger {
+  Merger(OutputWriter& into, OutputTarget* result)
+      : output(into), target(result), final(result != nullptr), row(into.buffer()) {}
+
+  // The result is created with its first row (or when a long first row must be written away).
+  void OpenResult() {
+    if (!output.IsOpen()) output.Open(*target);
+  }
+  // Makes room for `count` bytes at `out`, the end of what the row has so far; returns where
+  // `out` is now.
+  char* Room(char* out, std::size_t count) {
+    if (static_cast<std::size_t>(row.data() + row.capacity() - out) >= count) return out;
+    row.SetEnd(out);
+    row.reserve(std::max(row.capacity() * 2, row.size() + count));
+    return row.end();
+  }
+
+  OutputWriter& output;
+  OutputTarget* target;
+  const bool final;
+  ByteBuffer& row;
+  // Side by side, one entry a reader.
+  std::vector<LineReader> readers;
+  std::vector<QString> names;  // for the notes
+  std::vector<char> framed;    // a temporary file of a grouped join, not an entry
+  std::vector<std::string> pads;
+  std::vector<char> ended;  // with padding a file that has ended keeps its place in every row
+  // Where the header of the current row's current frame sits in the buffer (temporary files).
+  std::size_t frame_at = 0;
+  // A failure to write the output met while a cell is read ends the join, not just that file.
+  std::exception_ptr output_failure;
+  QString output_name;
+  // The row being built.
+  std::size_t row_start = 0;
+  std::size_t taken = 0;  // readers whose cells are in place
+  bool any_cell = false;
+  bool any_line = false;
+  bool dropped = false;
+};
+
+void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   // The read buffers together stay near the size of a core's cache: a row takes a little from
   // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
@@ -216,172 +244,336 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
           : std::clamp<std::size_t>(
                 (std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
                 std::size_t{4} << 10, std::size_t{1} << 20);
-  std::vector<LineReader> readers;
-  readers.reserve(inputs.size());
-  std::vector<QString> names;  // beside each reader, for the notes
-  std::vector<char> framed;     // beside each reader: a temporary file, not an entry
-  std::vector<std::string> pads;
-  std::vector<FieldLayout> layouts;  // of files that pad their short records
+  m.readers.reserve(inputs.size());
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       if (!input.file.IsOpen()) input.file = FileHandle::Open(input.path, FileHandle::Mode::kRead);
-      readers.emplace_back(std::move(input.file), input.sniffed.encoding,
-                           input.start >= 0 ? input.start : input.sniffed.mark_size,
-                           form_,
-                           LineReader::Options{true, buffer_size,
-                                               options_.records && !input.framed, input.framed,
-                                               input.sniffed.cr_lines});
-      names.push_back(input.path);
-      framed.push_back(input.framed ? 1 : 0);
-      pads.push_back(std::move(input.pad));
-      layouts.push_back(options_.pad && !input.framed ? input.layout : FieldLayout());
+      m.readers.emplace_back(std::move(input.file), input.sniffed.encoding,
+                             input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
+                             LineReader::Options{true, buffer_size,
+                                                 options_.records && !input.framed, input.framed,
+                                                 input.sniffed.cr_lines});
+      m.names.push_back(input.path);
+      m.framed.push_back(input.framed ? 1 : 0);
+      m.pads.push_back(std::move(input.pad));
     });
   }
   inputs.clear();
-  // With padding a file that has ended keeps its place in every row.
-  std::vector<char> ended(readers.size(), 0);
+  m.ended.assign(m.readers.size(), kReading);
+}
 
-  const QString output_name = final ? FileNameOfPath(target->path()) : QString();
-  std::string& row = output.buffer();
-  // The result is created with its first row (or when a long first row must be written away);
-  // a UTF-16 result starts with its mark.
-  auto open_result = [&] {
-    if (!output.IsOpen()) output.Open(*target);
-  };
-  // A UTF-16 result starts with its mark; it is written only if a row follows.
-  if (final && form_ == OutputForm::kUtf16LE) row.assign("\xFF\xFE", 2);
-  if (final && form_ == OutputForm::kUtf8 && options_.bom) row.assign("\xEF\xBB\xBF", 3);
-  // Where the header of the current row's current frame sits in the buffer (temporary files).
-  std::size_t frame_at = 0;
-  // A failure to write the output met while a cell is read ends the join, not just that file.
-  std::exception_ptr output_failure;
-  // The record whose fields are being counted for padding, and how far.
-  FieldCounter* counting = nullptr;
-  std::size_t counted_to = 0;
-  for (LineReader& reader : readers) {
+void HorizontalJoin::SetSpills(Merger& m) {
+  for (LineReader& reader : m.readers) {
     // A long cell is written away as it is read, passing checkpoints on the way.
-    reader.SetSpill(output.flush_size(), [&] {
+    reader.SetSpill(m.output.flush_size(), [this, &m] {
       if (pacer_.Due()) procedure_.Checkpoint();
-      if (counting != nullptr) counting->Feed(row.data() + counted_to, row.size() - counted_to);
-      if (final) {
-        open_result();
-        output.Flush();
+      if (m.final) {
+        m.OpenResult();
+        m.output.Flush();
       } else {
         // The row goes on in a new frame after what is written away.
-        LineReader::CloseFrame(row, frame_at, false);
-        output.Flush();
-        frame_at = row.size();
-        row.append(LineReader::kFrameHeaderSize, '\0');
+        LineReader::CloseFrame(m.row, m.frame_at, false);
+        m.output.Flush();
+        m.frame_at = m.row.size();
+        m.row.append(LineReader::kFrameHeaderSize, '\0');
       }
-      counted_to = row.size();
     });
   }
-  std::int64_t rows = 0;
+}
+
+void HorizontalJoin::AppendPad(Merger& m, std::size_t r) {
+  if (m.any_cell) m.row += separator_;
+  m.row += m.pads[r];
+  m.any_cell = true;
+  m.ended[r] = kPadding;
+}
+
+void HorizontalJoin::EndReader(Merger& m, std::size_t r) {
+  if (options_.pad) {
+    AppendPad(m, r);
+  } else {
+    m.ended[r] = kLeaving;
+    m.dropped = true;
+  }
+}
+
+char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_cell,
+                               bool& any_line, bool& slow) {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  LineReader::View view = LineReader::View::kEnd;
+  if (m.ended[r] == kReading) {
+    try {
+      view = m.readers[r].NextView(data, size);
+    } catch (...) {
+      // A file that fails while it is read is reported once and ends there.
+      const std::exception_ptr failure = std::current_exception();
+      procedure_.Step(156, [&] { std::rethrow_exception(failure); });
+      procedure_.Enter(156);
+      if (!m.framed[r]) NoteUnread(m.names[r]);
+    }
+    if (view == LineReader::View::kSlow) {
+      slow = true;
+      return out;
+    }
+    if (view == LineReader::View::kLine) {
+      any_line = true;
+    } else if (options_.pad) {
+      m.ended[r] = kPadding;
+    } else {
+      m.ended[r] = kLeaving;
+      m.dropped = true;
+      return out;
+    }
+  }
+  if (m.ended[r] == kPadding) {
+    data = m.pads[r].data();
+    size = m.pads[r].size();
+  }
+  out = m.Room(out, separator_.size() + size + kCellSlack);
+  if (any_cell) {
+    CopyBytes(out, separator_.data(), separator_.size());
+    out += separator_.size();
+  }
+  CopyBytes(out, data, size);
+  any_cell = true;
+  return out + size;
+}
+
+bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open,
+                                TemporaryFiles& temporaries) {
+  std::vector<Input> next;
+  for (std::size_t first = 0; first < inputs.size(); first += max_open) {
+    procedure_.Checkpoint();
+    const std::size_t last = std::min(inputs.size(), first + max_open);
+    std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
+                             std::make_move_iterator(inputs.begin() + last));
+    QString temporary;
+    OutputWriter partial(tuning_.flush_size);
+    if (!procedure_.Step(198, [&] { partial.Open(temporaries.Create(temporary)); })) {
+      return false;
+    }
+    const std::int64_t rows = Merge(group, partial, nullptr);
+    if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
+    // A group that has ended pads with its members' cells joined as its rows join them.
+    std::string pad;
+    for (std::size_t k = first; k < last; ++k) {
+      if (k > first) pad += separator_;
+      pad += group[k - first].pad;
+    }
+    if (rows > 0) {
+      next.push_back(Input{temporary, SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(),
+                           FieldLayout(), pad, true});
+    }
+  }
+  inputs = std::move(next);
+  return true;
+}
+
+std::size_t HorizontalJoin::CellRoom(const Merger& m) const {
+  // The most a reader's buffer holds, or a line end or a frame's header, whichever is largest.
+  std::size_t room = line_end_.size() + LineReader::kFrameHeaderSize;
+  for (const LineReader& reader : m.readers) room = std::max(room, reader.capacity());
+  return room + separator_.size() + kCellSlack;
+}
+
+std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
+  // Everything the loop reads is held in locals: the bytes it stores could otherwise alias any
+  // member and force it to be read again after every cell.
+  const std::size_t count = m.readers.size();
+  LineReader* const readers = m.readers.data();
+  const char* const ended = m.ended.data();
+  const bool final = m.final;
+  const std::size_t separator_size = separator_.size();
+  const bool separator_in_block = separator_in_block_;
+  char separator[sizeof separator_block_];
+  std::memcpy(separator, separator_block_, sizeof separator);
+  const std::size_t line_end_size = line_end_.size();
+  const std::size_t flush_size = m.output.flush_size();
+  const std::size_t cell_room = CellRoom(m);
+  char* out = m.row.end();
+  char* limit = m.row.data() + m.row.capacity();
+  auto make_room = [&] {
+    if (static_cast<std::size_t>(limit - out) >= cell_room) return;
+    out = m.Room(out, cell_room);
+    limit = m.row.data() + m.row.capacity();
+  };
+  std::int64_t done = 0;
+  bool any_cell = false;  // the row's first cell has no separator before it
+  bool any_line = false;
   for (;;) {
-    const std::size_t row_start = row.size();
+    make_room();
+    m.row_start = static_cast<std::size_t>(out - m.row.data());
     if (!final) {
-      frame_at = row_start;
-      row.append(LineReader::kFrameHeaderSize, '\0');
+      m.frame_at = m.row_start;
+      out += LineReader::kFrameHeaderSize;
     }
-    bool any_cell = false;
-    bool any_line = false;
-    std::size_t kept = 0;
-    for (std::size_t r = 0; r < readers.size(); ++r) {
-      auto pad_cell = [&] {
-        if (any_cell) row += separator_;
-        row += pads[r];
-        any_cell = true;
-        ended[r] = 1;
-        ++kept;
-      };
-      if (ended[r]) {
-        pad_cell();
-        continue;
-      }
-      bool has_line = false;
-      const std::int64_t cell_start = output.size();
-      const bool had_cell = any_cell;
-      // A file that fails while it is read is reported once and ends there: its separator and
-      // what it gave of the cell are taken back (even from the file, when a long cell was
-      // already written away; not from a stream).
-      const bool read = procedure_.Step(156, [&] {
-        has_line = readers[r].HasLine();
-        if (!has_line) return;
-        if (any_cell) row += separator_;
-        any_cell = true;
-        try {
-          // A short record is filled up to its file's width; its fields are counted as it goes,
-          // since a long one is written away while it is read.
-          std::optional<FieldCounter> counter;
-          if (layouts[r].fields > 1) {
-            counter.emplace(layouts[r].delimiter, form_);
-            counting = &*counter;
-            counted_to = row.size();
+    any_cell = any_line = false;
+    bool slow = false;
+    std::size_t r = 0;
+    for (; r < count; ++r) {
+      make_room();
+      if (ended[r] == kReading) {
+        char* const cell = out;
+        if (any_cell) {
+          if (separator_in_block) {
+            std::memcpy(out, separator, sizeof separator);
+          } else {
+            CopyBytes(out, separator_.data(), separator_size);
           }
-          readers[r].AppendLine(row);
-          if (counter) {
-            counter->Feed(row.data() + counted_to, row.size() - counted_to);
-            counting = nullptr;
-            PadShortRecord(row, counter->fields(), layouts[r], form_);
-          }
-        } catch (const OutputFailure&) {
-          counting = nullptr;
-          output_failure = std::current_exception();
-        } catch (const StepFailure&) {
-          counting = nullptr;
-          // A temporary file's frames already written stay as they are.
-          const std::int64_t frame_start =
-              output.size() - static_cast<std::int64_t>(row.size() - frame_at);
-          if ((final || cell_start >= frame_start) && output.TruncateTo(cell_start)) {
-            any_cell = had_cell;
-          }
-          throw;
+          out += separator_size;
         }
-      });
-      if (output_failure) {
-        procedure_.Step(200, [&] { std::rethrow_exception(output_failure); });
-        return -1;
-      }
-      if (!read && !framed[r]) NoteUnread(names[r]);
-      if (read && has_line) {
-        any_line = true;
-        if (kept != r) {
-          readers[kept] = std::move(readers[r]);
-          names[kept] = std::move(names[r]);
-          framed[kept] = framed[r];
-          pads[kept] = std::move(pads[r]);
-          layouts[kept] = layouts[r];
+        if (char* const end = readers[r].CopyLine(out)) {
+          out = end;
+          any_cell = any_line = true;
+          continue;
         }
-        ++kept;
-        continue;
+        out = cell;  // what was put down for this reader is taken back
       }
-      if (read && readers[r].UnclosedQuote() && notes_ != nullptr && final) {
-        notes_->unclosed_quote.append(names[r]);
-      }
-      if (options_.pad) pad_cell();
+      // The cell at a buffer's end, the end of a file, a pad or a line read the general way.
+      out = TakeCell(m, r, out, any_cell, any_line, slow);
+      limit = m.row.data() + m.row.capacity();
+      if (slow) break;
     }
-    readers.erase(readers.begin() + static_cast<std::ptrdiff_t>(kept), readers.end());
-    if (!any_line) {
-      row.resize(row_start);
+    // The row stays open when the general way must go on with it or end it, or when its end is
+    // due for a write (`flush_size` counts its line end).
+    const std::size_t row_end =
+        static_cast<std::size_t>(out - m.row.data()) + (final ? line_end_size : 0);
+    if (r < count || done == most || m.dropped || !any_line || row_end >= flush_size) {
+      m.taken = r;
       break;
     }
     if (final) {
-      row += line_end_;
+      std::memcpy(out, line_end_block_, sizeof line_end_block_);
+      out += line_end_size;
     } else {
-      LineReader::CloseFrame(row, frame_at, true);
+      m.row.SetEnd(out);
+      LineReader::CloseFrame(m.row, m.frame_at, true);
     }
-    if (final && rows == 0 && !procedure_.Step(198, open_result)) return -1;
-    if (final && rows % kCaptionEvery == 0) {
-      sink_.SetProgressText(ProcessingCaption(rows, output_name));
+    ++done;
+  }
+  m.any_cell = any_cell;
+  m.any_line = any_line;
+  m.row.SetEnd(out);
+  return done;
+}
+
+bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
+  if (m.ended[r]) {
+    AppendPad(m, r);
+    return true;
+  }
+  bool has_line = false;
+  const std::int64_t cell_start = m.output.size();
+  const bool had_cell = m.any_cell;
+  // A file that fails while it is read is reported once and ends there: its separator and what
+  // it gave of the cell are taken back (even from the file, when a long cell was already
+  // written away; not from a stream).
+  const bool read = procedure_.Step(156, [&] {
+    has_line = m.readers[r].HasLine();
+    if (!has_line) return;
+    if (m.any_cell) m.row += separator_;
+    m.any_cell = true;
+    try {
+      m.readers[r].AppendLine(m.row);
+    } catch (const OutputFailure&) {
+      m.output_failure = std::current_exception();
+    } catch (const StepFailure&) {
+      // A temporary file's frames already written stay as they are.
+      const std::int64_t frame_start =
+          m.output.size() - static_cast<std::int64_t>(m.row.size() - m.frame_at);
+      if ((m.final || cell_start >= frame_start) && m.output.TruncateTo(cell_start)) {
+        m.any_cell = had_cell;
+      }
+      throw;
     }
-    ++rows;
-    // The clock is read every 256 rows, or at each write when rows are long.
-    const bool flushing = row.size() >= output.flush_size();
-    if (output.IsOpen() && !procedure_.Step(200, [&] { output.MaybeFlush(); })) return -1;
-    if (((rows & 255) == 0 || flushing) && pacer_.Due()) {
-      procedure_.Checkpoint();
-      RefreshSeparator();
+  });
+  if (m.output_failure) {
+    procedure_.Step(200, [&] { std::rethrow_exception(m.output_failure); });
+    return false;
+  }
+  if (!read && !m.framed[r]) NoteUnread(m.names[r]);
+  if (read && has_line) {
+    m.any_line = true;
+    return true;
+  }
+  if (read && m.readers[r].UnclosedQuote() && notes_ != nullptr && m.final) {
+    notes_->unclosed_quote.append(m.names[r]);
+  }
+  EndReader(m, r);
+  return true;
+}
+
+void HorizontalJoin::DropEndedReaders(Merger& m) {
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < m.readers.size(); ++r) {
+    if (m.ended[r] == kLeaving) continue;
+    if (kept != r) {
+      m.readers[kept] = std::move(m.readers[r]);
+      m.names[kept] = std::move(m.names[r]);
+      m.framed[kept] = m.framed[r];
+      m.pads[kept] = std::move(m.pads[r]);
+      m.ended[kept] = m.ended[r];
     }
+    ++kept;
+  }
+  m.readers.erase(m.readers.begin() + static_cast<std::ptrdiff_t>(kept), m.readers.end());
+  m.names.resize(kept);
+  m.framed.resize(kept);
+  m.pads.resize(kept);
+  m.ended.resize(kept);
+}
+
+bool HorizontalJoin::FinishRow(Merger& m, std::int64_t& rows) {
+  if (m.final && rows == 0 && !procedure_.Step(198, [&] { m.OpenResult(); })) return false;
+  if (m.final && rows % kCaptionEvery == 0) {
+    sink_.SetProgressText(ProcessingCaption(rows, m.output_name));
+  }
+  ++rows;
+  // The clock is read every 256 rows, or at each write when rows are long.
+  const bool flushing = m.row.size() >= m.output.flush_size();
+  if (flushing && m.output.IsOpen() && !procedure_.Step(200, [&] { m.output.Flush(); })) {
+    return false;
+  }
+  if (((rows & 255) == 0 || flushing) && pacer_.Due()) {
+    procedure_.Checkpoint();
+    RefreshSeparator();
+  }
+  return true;
+}
+
+std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
+                                   OutputTarget* target) {
+  Merger m(output, target);
+  OpenReaders(inputs, m);
+  if (m.final) m.output_name = FileNameOfPath(target->path());
+  // A UTF-16 result starts with its mark (or a UTF-8 one asked for); it is written only if a
+  // row follows.
+  if (m.final && form_ == OutputForm::kUtf16LE) m.row.assign("\xFF\xFE", 2);
+  if (m.final && form_ == OutputForm::kUtf8 && options_.bom) m.row.assign("\xEF\xBB\xBF", 3);
+  SetSpills(m);
+  std::int64_t rows = 0;
+  for (;;) {
+    procedure_.Enter(156);
+    m.dropped = false;
+    // Rows before the next one that shows a caption or passes a checkpoint (or the first) need
+    // nothing but their cells.
+    const std::int64_t next_caption = (rows + kCaptionEvery - 1) / kCaptionEvery * kCaptionEvery;
+    rows += WriteFastRows(m, std::min(next_caption, rows | 255) - rows);
+    for (std::size_t r = m.taken; r < m.readers.size(); ++r) {
+      if (!ReadCell(m, r)) return -1;
+    }
+    if (m.dropped) DropEndedReaders(m);
+    if (!m.any_line) {
+      m.row.resize(m.row_start);
+      break;
+    }
+    if (m.final) {
+      m.row += line_end_;
+    } else {
+      LineReader::CloseFrame(m.row, m.frame_at, true);
+    }
+    if (!FinishRow(m, rows)) return -1;
   }
   return rows;
 }

@@ -1,6 +1,7 @@
 #include "join/JoinCommand.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <optional>
 
 #include "base/Procedure.h"
@@ -110,6 +111,62 @@ QString OutputListedMessage(const QString& output_path) {
              "output folder.");
 }
 
+std::optional<OutputTarget> JoinCommand::ChooseTarget(JoinSource& source, Procedure& procedure,
+                                                      QString& refusal) {
+  const OutputChoice choice = source.Output();
+  if (choice.stream_fd >= 0) return OutputTarget::Stream(choice.stream_fd, choice.stream_name);
+  QString output_path;
+  if (choice.file.isEmpty()) {
+    QString folder;
+    procedure.Step(108, [&] { folder = source.OutputFolderText(); });
+    if (!FolderExists(folder)) {
+      refusal = QString::fromLatin1(kNoFolderMessage);
+      return std::nullopt;
+    }
+    // Steps 114 and 116: the output path, without a doubled separator before the name.
+    output_path =
+        CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
+  } else {
+    output_path = CleanPath(choice.file);
+    if (!FolderExists(QFileInfo(output_path).path())) {
+      refusal = QString::fromLatin1(kNoFolderMessage);
+      return std::nullopt;
+    }
+  }
+  // The output itself may not be listed: joining it into itself would lose an input.
+  if (!EntryThatIsOutput(source, output_path).isEmpty()) {
+    refusal = OutputListedMessage(output_path);
+    return std::nullopt;
+  }
+  return OutputTarget::File(output_path);
+}
+
+bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
+                                   OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
+                                   int& append_failures) {
+  const CsvOptions csv = source.Csv();
+  VerticalAppend append(sink, target, tuning_, csv, &notes);
+  if (csv.union_headers) append.SetUnion(HeadersUnion(source, csv));
+  // However the append ends, its own procedure's failures count with the command's.
+  const auto count_failures = qScopeGuard([&] { append_failures = append.failures(); });
+  try {
+    const int n = source.EntryCount();
+    for (int i = 1; i <= n && !append.output_failed(); ++i) {
+      // Checkpoints 128 and 136 around steps 130 to 134.
+      const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
+      const int failures_before = append.failures();
+      append.JoinFilesFSO(path, i);
+      if (append.failures() > failures_before && !append.output_failed()) {
+        summary.unread_inputs.append(path);
+      }
+    }
+    return append.Finish();
+  } catch (const Cancelled&) {
+    append.Abandon();
+    throw;
+  }
+}
+
 JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   Procedure procedure(QString::fromLatin1(location::kStartJoining), sink);
   // Failures reported by the vertical append's own procedure, counted there.
@@ -140,32 +197,11 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     const QString not_utf8 = EntryThatIsNotUtf8(source, source.Csv());
     if (!not_utf8.isEmpty()) return refuse(NotUtf8Message(not_utf8));
   }
-  const OutputChoice choice = source.Output();
+  QString refusal;
+  std::optional<OutputTarget> target = ChooseTarget(source, procedure, refusal);
+  if (!target) return refuse(refusal);
   JoinSummary summary;
-  std::optional<OutputTarget> target;
-  if (choice.stream_fd >= 0) {
-    target.emplace(OutputTarget::Stream(choice.stream_fd, choice.stream_name));
-  } else {
-    QString output_path;
-    if (choice.file.isEmpty()) {
-      QString folder;
-      procedure.Step(108, [&] { folder = source.OutputFolderText(); });
-      if (!FolderExists(folder)) return refuse(QString::fromLatin1(kNoFolderMessage));
-      // Steps 114 and 116: the output path, without a doubled separator before the name.
-      output_path =
-          CleanPath(folder + QLatin1Char(kSeparator) + QString::fromLatin1(kOutputFileName));
-    } else {
-      output_path = CleanPath(choice.file);
-      if (!FolderExists(QFileInfo(output_path).path())) {
-        return refuse(QString::fromLatin1(kNoFolderMessage));
-      }
-    }
-    // The output itself may not be listed: joining it into itself would lose an input.
-    const QString listed = EntryThatIsOutput(source, output_path);
-    if (!listed.isEmpty()) return refuse(OutputListedMessage(output_path));
-    target.emplace(OutputTarget::File(output_path));
-    summary.output_path = output_path;
-  }
+  if (!target->is_stream()) summary.output_path = target->path();
 
   bool output_ok = true;
   JoinNotes notes;
@@ -175,44 +211,26 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { sink.SetBusy(true); });
     // The old output stays as it is until the new one is complete (step 118, at the end).
-
-    const JoinDirection direction = source.Direction();  // 120 and 142
-    const CsvOptions csv = source.Csv();
-    if (direction == JoinDirection::kVertical) {
-      VerticalAppend append(sink, *target, tuning_, csv, &notes);
-      if (csv.union_headers) append.SetUnion(HeadersUnion(source, csv));
-      try {
-        const int n = source.EntryCount();
-        for (int i = 1; i <= n && !append.output_failed(); ++i) {
-          // Checkpoints 128 and 136 around steps 130 to 134.
-          const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
-          const int failures_before = append.failures();
-          append.JoinFilesFSO(path, i);
-          if (append.failures() > failures_before && !append.output_failed()) {
-            summary.unread_inputs.append(path);
-          }
-        }
-        output_ok = append.Finish();
-        append_failures = append.failures();
-      } catch (const Cancelled&) {
-        append_failures = append.failures();
-        append.Abandon();
-        throw;
-      } catch (const OutputClosed&) {
-        append_failures = append.failures();
-        throw;
+    switch (source.Direction()) {  // 120 and 142
+      case JoinDirection::kVertical:
+        output_ok = AppendVertically(source, sink, procedure, *target, notes, summary,
+                                     append_failures);
+        break;
+      case JoinDirection::kHorizontal: {
+        HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, source.Csv(),
+                            &notes);
+        output_ok = join.Run();
+        summary.unread_inputs = join.unread_inputs();
+        break;
       }
-    } else if (direction == JoinDirection::kHorizontal) {
-      HorizontalJoin join(source, sink, procedure, text_files_, *target, tuning_, csv, &notes);
-      output_ok = join.Run();
-      summary.unread_inputs = join.unread_inputs();
+      case JoinDirection::kNone:
+        break;  // neither option chosen: nothing is joined
     }
     // Step 118: the finished output takes the place of the old one, whole.
     if (output_ok) output_ok = procedure.Step(118, [&] { target->Commit(); });
-  } catch (const Cancelled&) {
-    result.outcome = JoinOutcome::kCancelled;
-  } catch (const OutputClosed&) {
-    result.outcome = JoinOutcome::kOutputClosed;
+  } catch (const Stop& stop) {
+    result.outcome = stop.reason == Stop::Reason::kCancelled ? JoinOutcome::kCancelled
+                                                             : JoinOutcome::kOutputClosed;
   }
   target.reset();  // a result not put in place is removed
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 
+#include "base/Procedure.h"
 #include "join/JoinHost.h"
+#include "join/OutputTarget.h"
 #include "join/JoinTuning.h"
 #include "join/TextFiles.h"
 
@@ -44,6 +47,16 @@ class JoinCommand {
   void SetTuning(const JoinTuning& tuning) { tuning_ = tuning; }
 
  private:
+  // Steps 106 to 116: where the join writes, or nothing and `refusal` says why.
+  std::optional<OutputTarget> ChooseTarget(JoinSource& source, Procedure& procedure,
+                                           QString& refusal);
+  // Appends the listed files one after another; false when the output failed (reported). The
+  // append's own failures are counted into `append_failures` however it ends.
+  // Inputs that failed go to `summary`.
+  bool AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
+                        OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
+                        int& append_failures);
+
   std::atomic<bool> join_running_{false};
   JoinTuning tuning_;
   TextFiles text_files_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "base/Failures.h"
 #include "join/ClassicMac.h"
@@ -13,14 +14,58 @@ LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, O
     : file_(std::move(file)),
       raw_(options.framed || (form == OutputForm::kUtf8 && (encoding == Encoding::kAnsi ||
                                                              encoding == Encoding::kUtf8Bom))),
+      views_(raw_ && !options.records && !options.framed),
       options_(options),
       decoder_(encoding),
       encoder_(form),
-      bytes_(std::max<std::size_t>(options.buffer_size, 1)) {
+      bytes_(std::max<std::size_t>(options.buffer_size, 1) + kLineFeedSearchPadding),
+      capacity_(std::max<std::size_t>(options.buffer_size, 1)) {
+  bytes_[0] = '\n';  // the sentinel after no data
   if (start > 0) file_.SkipTo(start);
 }
 
-void LineReader::CloseFrame(std::string& out, std::size_t at, bool last_of_row) {
+std::size_t LineReader::ReadMore() {
+  const std::size_t got = file_.Read(bytes_.data() + end_, capacity_ - end_);
+  if (options_.cr_lines) CrToLf(bytes_.data() + end_, got);
+  if (got == 0) eof_ = true;
+  if (got > 0) any_line_ = true;
+  end_ += got;
+  bytes_[end_] = '\n';
+  return got;
+}
+
+LineReader::View LineReader::NextViewAfterRead(const char*& data, std::size_t& size) {
+  for (;;) {
+    if (eof_) {
+      if (pos_ < end_) {  // a last line without terminator; a CR at its end is text
+        data = bytes_.data() + pos_;
+        size = end_ - pos_;
+        pos_ = end_;
+        any_line_ = true;
+        return View::kLine;
+      }
+      if (any_line_ || !options_.empty_is_one_line) return View::kEnd;
+      any_line_ = true;  // an empty file is one empty line
+      data = bytes_.data();
+      size = 0;
+      return View::kLine;
+    }
+    if (pos_ == 0 && end_ == capacity_) return View::kSlow;  // longer than the buffer
+    const std::size_t kept = end_ - pos_;
+    std::memmove(bytes_.data(), bytes_.data() + pos_, kept);
+    pos_ = 0;
+    end_ = kept;
+    bytes_[end_] = '\n';
+    ReadMore();
+    const char* lf = FindLineFeed(bytes_.data() + kept);
+    if (lf != bytes_.data() + end_) {
+      TakeView(bytes_.data(), lf, data, size);
+      return View::kLine;
+    }
+  }
+}
+
+void LineReader::CloseFrame(ByteBuffer& out, std::size_t at, bool last_of_row) {
   std::uint64_t length = out.size() - at - kFrameHeaderSize;
   for (std::size_t i = 0; i < 8; ++i, length >>= 8) out[at + i] = static_cast<char>(length & 0xFF);
   out[at + 8] = last_of_row ? 1 : 0;
@@ -52,7 +97,8 @@ bool LineReader::ReadFrameHeader() {
   return true;
 }
 
-void LineReader::AppendFramed(std::string& out) {
+template <class Out>
+void LineReader::AppendFramed(Out& out) {
   for (;;) {
     while (frame_left_ > 0) {
       if (pos_ >= end_ && !Refill()) {
@@ -78,14 +124,12 @@ void LineReader::AppendFramed(std::string& out) {
 bool LineReader::Refill() {
   if (eof_) return false;
   for (;;) {
-    const std::size_t got = file_.Read(bytes_.data(), bytes_.size());
     if (raw_) {
       pos_ = 0;
-      end_ = got;
-      if (options_.cr_lines) CrToLf(bytes_.data(), got);
-      if (got == 0) eof_ = true;
-      return got > 0;
+      end_ = 0;
+      return ReadMore() > 0;
     }
+    const std::size_t got = file_.Read(bytes_.data(), capacity_);
     units_.clear();
     if (got == 0) {
       eof_ = true;
@@ -108,16 +152,30 @@ bool LineReader::HasLine() {
   return !any_line_ && options_.empty_is_one_line;
 }
 
-void LineReader::Emit(const char* data, std::size_t count, std::string& out) {
-  out.append(data, count);
+template <class Out>
+void LineReader::Emit(const char16_t* data, std::size_t count, Out& out) {
+  if constexpr (std::is_same_v<Out, std::string>) {
+    encoder_.Encode(data, count, out);
+  } else {
+    encoded_.clear();
+    encoder_.Encode(data, count, encoded_);
+    out.append(encoded_);
+  }
 }
 
-void LineReader::Emit(const char16_t* data, std::size_t count, std::string& out) {
-  encoder_.Encode(data, count, out);
+template <class Out>
+void LineReader::FlushEncoder(Out& out) {
+  if constexpr (std::is_same_v<Out, std::string>) {
+    encoder_.Flush(out);
+  } else {
+    encoded_.clear();
+    encoder_.Flush(encoded_);
+    out.append(encoded_);
+  }
 }
 
-template <class Unit>
-void LineReader::AppendFrom(std::string& out) {
+template <class Unit, class Out>
+void LineReader::AppendFrom(Out& out) {
   const Unit kCr = '\r';
   for (;;) {
     if (pos_ >= end_ && !Refill()) break;
@@ -171,7 +229,8 @@ void LineReader::AppendFrom(std::string& out) {
   }
 }
 
-void LineReader::AppendLine(std::string& out) {
+template <class Out>
+void LineReader::AppendLine(Out& out) {
   any_line_ = true;
   if (options_.framed) {
     AppendFramed(out);
@@ -179,8 +238,11 @@ void LineReader::AppendLine(std::string& out) {
     AppendFrom<char>(out);
   } else {
     AppendFrom<char16_t>(out);
-    encoder_.Flush(out);
+    FlushEncoder(out);
   }
 }
+
+template void LineReader::AppendLine(std::string& out);
+template void LineReader::AppendLine(ByteBuffer& out);
 
 }  // namespace calvenor

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "base/FileHandle.h"
+#include "join/ByteBuffer.h"
 #include "join/Encoding.h"
+#include "join/LineEnds.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {
@@ -35,7 +37,7 @@ class LineReader {
   // the row's last frame and 0 otherwise, then that many bytes of the row.
   static constexpr std::size_t kFrameHeaderSize = 9;
   // Writes the header of the frame that starts at `at` in `out` and runs to its end.
-  static void CloseFrame(std::string& out, std::size_t at, bool last_of_row);
+  static void CloseFrame(ByteBuffer& out, std::size_t at, bool last_of_row);
 
   // Reads `file` from byte `start` (past its mark) as `encoding`, producing `form`.
   LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
@@ -43,10 +45,64 @@ class LineReader {
   LineReader(LineReader&&) = default;
   LineReader& operator=(LineReader&&) = default;
 
+  // What NextView and CopyLine found.
+  enum class View {
+    kLine,    // the next line, now taken, as a view
+    kCopied,  // the next line, now taken, copied
+    kEnd,     // no more lines
+    kSlow,    // the next line must be taken with HasLine and AppendLine; nothing was taken
+  };
+  // Takes the next line as a view into the reader's buffer, valid until the reader is next
+  // used. Only bytes that pass through unchanged, line by line, are handed out this way; decoded
+  // text, records, framed rows and lines longer than the buffer answer kSlow.
+  View NextView(const char*& data, std::size_t& size) {
+    if (!views_) return View::kSlow;
+    const char* start = bytes_.data() + pos_;
+    const char* lf = FindLineFeed(start);
+    if (lf == bytes_.data() + end_) return NextViewAfterRead(data, size);
+    TakeView(start, lf, data, size);
+    return View::kLine;
+  }
+  // Bytes read and not yet handed out.
+  std::size_t Available() const { return end_ - pos_; }
+  // The most bytes the buffer holds.
+  std::size_t capacity() const { return capacity_; }
+  // When the next line is whole in the buffer, copies it to `out` as it is searched, takes it
+  // and returns the end of the copy; otherwise returns nullptr and takes nothing (NextView tells
+  // what follows). `out` needs room for capacity() + 16 bytes: whole 16-byte blocks are moved.
+  char* CopyLine(char* out) {
+#if defined(__SSE2__)
+    if (!views_) return nullptr;
+    const char* const start = bytes_.data() + pos_;
+    const char* from = start;
+    const __m128i lf = _mm_set1_epi8('\n');
+    unsigned mask;
+    for (std::size_t at = 0;; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), block);
+      mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+      if (mask != 0) {
+        from += at + static_cast<std::size_t>(__builtin_ctz(mask));
+        break;
+      }
+    }
+    if (from == bytes_.data() + end_) return nullptr;  // the sentinel: no whole line here
+    std::size_t size = static_cast<std::size_t>(from - start);
+    if (size != 0 && from[-1] == '\r') --size;
+    pos_ = static_cast<std::size_t>(from - bytes_.data()) + 1;
+    return out + size;
+#else
+    (void)out;
+    return nullptr;
+#endif
+  }
+
   // True when another line follows; reads ahead as needed.
   bool HasLine();
-  // Appends the next line to `out`. Call only after HasLine() answered true.
-  void AppendLine(std::string& out);
+  // Appends the next line to `out` (a std::string or a ByteBuffer). Call only after HasLine()
+  // answered true.
+  template <class Out>
+  void AppendLine(Out& out);
   // With Options::records, after the last line: the file ended inside a quoted field.
   bool UnclosedQuote() const { return scanner_.InQuotes(); }
   // While a line longer than the buffer is appended, `spill` runs whenever `out` has grown to
@@ -60,22 +116,46 @@ class LineReader {
  private:
   // Refills the buffer once it is used up; false at the end of the file.
   bool Refill();
-  template <class Unit>
-  void AppendFrom(std::string& out);
-  void Emit(const char* data, std::size_t count, std::string& out);
+  // NextView where the buffer holds no whole line: moves the unfinished line to the front and
+  // reads more behind it.
+  View NextViewAfterRead(const char*& data, std::size_t& size);
+  // Hands out the line from `start` to the LF at `lf` (CR LF ends it too) and moves past it.
+  void TakeView(const char* start, const char* lf, const char*& data, std::size_t& size) {
+    size = static_cast<std::size_t>(lf - start);
+    if (size != 0 && lf[-1] == '\r') --size;
+    data = start;
+    pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
+  }
+  // Reads into the buffer from `end_` on and stores the sentinel LF after the data. Bytes read
+  // make at least one line, so the file is no longer the empty file of one empty line.
+  std::size_t ReadMore();
+  template <class Unit, class Out>
+  void AppendFrom(Out& out);
+  template <class Out>
+  void Emit(const char* data, std::size_t count, Out& out) {
+    out.append(data, count);
+  }
+  template <class Out>
+  void Emit(const char16_t* data, std::size_t count, Out& out);
+  template <class Out>
+  void FlushEncoder(Out& out);
   // Copies the next `count` bytes of the file to `to`; false at the end of the file.
   bool TakeBytes(char* to, std::size_t count);
   bool ReadFrameHeader();
-  void AppendFramed(std::string& out);
-  void Emit(const char16_t* data, std::size_t count, std::string& out);
+  template <class Out>
+  void AppendFramed(Out& out);
 
   FileHandle file_;
   bool raw_;  // bytes pass through unchanged (UTF-8 and ANSI into UTF-8)
+  bool views_;  // lines can be handed out as views (raw, not records, not framed)
   Options options_;
   UnitDecoder decoder_;
   UnitEncoder encoder_;
-  std::vector<char> bytes_;
+  // The read buffer: `capacity_` bytes of data, then room for the sentinel LF of raw text.
+  ReadBuffer bytes_;
+  std::size_t capacity_;
   std::u16string units_;
+  std::string encoded_;  // decoded text in the output form, on its way to a ByteBuffer
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;

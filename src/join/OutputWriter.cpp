@@ -18,7 +18,7 @@ void OutputWriter::Open(FileHandle file) {
 
 void OutputWriter::Flush() {
   if (buffer_.empty()) return;
-  WriteDirect(buffer_);
+  WriteDirect(std::string_view(buffer_));
   buffer_.clear();
 }
 

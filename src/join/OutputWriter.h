@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/FileHandle.h"
+#include "join/ByteBuffer.h"
 #include "join/OutputTarget.h"
 
 namespace calvenor {
@@ -29,7 +30,7 @@ class OutputWriter {
   // Bytes written so far, the buffer included.
   std::int64_t size() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
 
-  std::string& buffer() { return buffer_; }
+  ByteBuffer& buffer() { return buffer_; }
   void MaybeFlush() {
     if (buffer_.size() >= flush_size_) Flush();
   }
@@ -51,7 +52,7 @@ class OutputWriter {
 
  private:
   FileHandle file_;
-  std::string buffer_;
+  ByteBuffer buffer_;
   std::size_t flush_size_;
   std::int64_t written_ = 0;
   char last_written_ = '\n';

@@ -19,6 +19,9 @@ namespace calvenor {
 namespace {
 
 constexpr std::size_t kDecodeChunkSize = std::size_t{1} << 20;
+// Reads of a byte-for-byte copy: a widened LF file is written as it is read, and writes of a
+// mebibyte or more keep the output's pages whole and its system calls few.
+constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
@@ -37,7 +40,7 @@ VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinT
       by_option_(options.header_once || options.records || options.bom || options.source_column ||
                  options.skip_lines > 0 || options.union_headers),
       notes_(notes) {
-  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : CrLfPlanner::kChunkSize);
+  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : kCopyChunkSize);
 }
 
 bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
@@ -346,7 +349,7 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
   std::string record;
   reader.AppendLine(record);
   const std::vector<std::size_t> columns = union_.Map(record);
-  std::string& out = output_.buffer();
+  ByteBuffer& out = output_.buffer();
   if (!union_written_) {
     union_written_ = true;
     if (options_.source_column) out += SourceColumnCell(options_.source_header) + ",";
@@ -372,12 +375,12 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
     }
     out += plan.prefix;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) out += ',';
+      if (i > 0) out.append(1, ',');
       out += cells[i];
     }
     for (std::size_t i = extra; i < fields.size(); ++i) {
       if (i < columns.size() && columns[i] < cells.size()) continue;
-      out += ',';
+      out.append(1, ',');
       out += fields[i];
     }
     out.append("\r\n", 2);

@@ -78,7 +78,7 @@ class VerticalAppend {
   bool header_kept_ = false;  // the first file that is not empty has given its header
   FirstRecord header_;
   QString header_file_;
-  std::vector<char> chunk_;  // read buffer, shared by the files of a run
+  ReadBuffer chunk_;  // read buffer, shared by the files of a run
   QString file_name_;
   std::int64_t lines_ = 0;
   std::int64_t file_start_ = 0;  // the output's size when the current file began

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <new>
 
+#include "base/FileHandle.h"
 #include "base/Procedure.h"
 #include "support/RecordingHost.h"
 
@@ -76,6 +78,38 @@ TEST(Backstop, CompletedWorkReportsNothingAndCancelledPassesThrough) {
   }));
   EXPECT_THROW(RunWithBackstop(host, kBeforeAnyStep, [] { throw Cancelled{}; }), Cancelled);
   EXPECT_TRUE(host.reports.empty());
+}
+
+// Every way of stopping early passes a step and the backstop alike, reporting nothing.
+TEST(Backstop, EveryStopPassesStepsAndTheBackstop) {
+  RecordingHost host;
+  for (const Stop::Reason reason : {Stop::Reason::kCancelled, Stop::Reason::kOutputClosed}) {
+    try {
+      RunWithBackstop(host, kBeforeAnyStep, [&] {
+        Procedure procedure(QStringLiteral("in Main.Join "), host);
+        procedure.Step(104, [&] {
+          if (reason == Stop::Reason::kCancelled) throw Cancelled{};
+          throw OutputClosed{};
+        });
+      });
+      ADD_FAILURE() << "the stop was kept back";
+    } catch (const Stop& stop) {
+      EXPECT_EQ(stop.reason, reason);
+    }
+  }
+  EXPECT_TRUE(host.reports.empty());
+}
+
+// A file that cannot be opened fails with the system's reason as a value beside its text.
+TEST(StepFailure, KeepsTheSystemsReasonAsAnErrorCode) {
+  const QString missing = QDir::temp().filePath(QStringLiteral("calvenor-no-such-file/none.csv"));
+  try {
+    FileHandle::Open(missing, FileHandle::Mode::kRead);
+    ADD_FAILURE() << "a missing file was opened";
+  } catch (const StepFailure& failure) {
+    EXPECT_EQ(failure.code(), std::errc::no_such_file_or_directory);
+  }
+  EXPECT_FALSE(StepFailure(QStringLiteral("not the system's")).code());
 }
 
 TEST(Backstop, StepsOfAnEarlierRunAreForgotten) {

@@ -85,6 +85,11 @@ TEST_F(CliTest, MessagesAndExitStatus) {
       {"success", {folder, out_, a_}, 0, "Done.\n"},
       {"quiet success", {QStringLiteral("-q"), folder, out_, a_}, 0, ""},
       {"no files", {folder, out_}, 2, refusal + "No files added.\n"},
+      {"no arguments at all",
+       {},
+       2,
+       "Usage: calvenor-join [OPTION]... PATH...\n"
+       "Try 'calvenor-join --help' for more information.\n"},
       {"missing folder",
        {folder, fixture_.Path(QStringLiteral("no")), a_},
        2,

@@ -15,8 +15,15 @@ using namespace calvenor::fuzz;
 namespace {
 
 // Left out of the fuzzer's comparison tracing: it runs over every line of quarter-megabyte
-// files, and what it compares is not what the fuzzer should steer by.
-__attribute__((no_sanitize("coverage"))) void Widen(std::string_view file, std::string& out,
+// files, and what it compares is not what the fuzzer should steer by. Only clang traces; the
+// replay of the corpus in a gcc build has nothing to leave out.
+#if defined(__clang__)
+#define CALVENOR_NOT_TRACED __attribute__((no_sanitize("coverage")))
+#else
+#define CALVENOR_NOT_TRACED
+#endif
+
+CALVENOR_NOT_TRACED void Widen(std::string_view file, std::string& out,
                                                     std::int64_t& lines) {
   out.resize(2 * file.size() + 2);
   char* put = out.data();
@@ -80,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The caller's buffer is reused from file to file and may be larger than a chunk; what it
   // held before must not matter.
-  static std::vector<char> chunk;
+  static ReadBuffer chunk;
   if (chunk_extra % 4 == 0) chunk.assign(CrLfPlanner::kChunkSize + chunk_extra, '\n');
   FileHandle source = MemoryFile(file);
   CrLfPlanner planner(source, chunk, 0, kKernelCopyMin);

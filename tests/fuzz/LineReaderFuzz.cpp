@@ -18,12 +18,17 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// How the lines are taken: all through AppendLine, or as the horizontal join takes them, as
+// views or copies out of the reader's buffer with AppendLine for what those cannot give.
+enum class Taking { kAppend, kViews, kCopies };
+
 struct Run {
   Encoding encoding;
   int mark_size;
   OutputForm form;
   LineReader::Options options;
   std::size_t spill_limit;  // 0: no spill
+  Taking taking = Taking::kAppend;
 };
 
 // The line rule on a whole text: a line ends at LF, a CR just before it is part of the
@@ -81,7 +86,26 @@ Lines ReadLines(FileHandle file, std::int64_t start, const Run& run) {
     });
   }
   Lines lines;
-  while (reader.HasLine()) {
+  std::vector<char> copy;
+  for (;;) {
+    if (run.taking == Taking::kCopies) {
+      copy.resize(reader.capacity() + 16);
+      if (const char* end = reader.CopyLine(copy.data())) {
+        lines.emplace_back(copy.data(), static_cast<std::size_t>(end - copy.data()));
+        continue;
+      }
+    }
+    if (run.taking != Taking::kAppend) {
+      const char* data = nullptr;
+      std::size_t size = 0;
+      const LineReader::View view = reader.NextView(data, size);
+      if (view == LineReader::View::kEnd) break;
+      if (view == LineReader::View::kLine) {
+        lines.emplace_back(data, size);
+        continue;
+      }
+    }
+    if (!reader.HasLine()) break;
     line.clear();
     out.clear();
     reader.AppendLine(out);
@@ -90,12 +114,14 @@ Lines ReadLines(FileHandle file, std::int64_t start, const Run& run) {
   return lines;
 }
 
-// A pipe in packet mode: each write arrives as one read, so the reader meets exactly the pieces
-// written, none larger than its buffer. A thread writes them while the reader reads.
+// A pipe that a thread writes in pieces of random sizes while the reader reads, so reads end
+// wherever the pieces and the reader's requests leave them. (Not packet mode: a reader that
+// keeps the unfinished line in its buffer asks for less than a whole buffer, and a packet
+// larger than a read would lose its excess.)
 Lines ReadFromPipe(std::string_view payload, const std::vector<std::size_t>& pieces,
                    const Run& run) {
   int ends[2];
-  Check(::pipe2(ends, O_DIRECT | O_CLOEXEC) == 0, "a packet-mode pipe can be made");
+  Check(::pipe2(ends, O_CLOEXEC) == 0, "a pipe can be made");
   FileHandle file =
       FileHandle::Open(QStringLiteral("/proc/self/fd/%1").arg(ends[0]), FileHandle::Mode::kRead);
   ::close(ends[0]);
@@ -115,7 +141,11 @@ Lines ReadFromPipe(std::string_view payload, const std::vector<std::size_t>& pie
 
 std::string Show(const Lines& lines) {
   std::string text;
-  for (const std::string& line : lines) text += "[" + Hex(line) + "]\n";
+  for (const std::string& line : lines) {
+    text += '[';
+    text += Hex(line);
+    text += "]\n";
+  }
   return text;
 }
 
@@ -150,6 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (flags & 1) != 0 ? OutputForm::kUtf16LE : OutputForm::kUtf8, LineReader::Options{},
           spill % 4 == 0 ? 0 : std::size_t{1} + spill / 4};
   run.options.empty_is_one_line = (flags & 2) != 0;
+  run.taking = (flags & 12) == 4 ? Taking::kViews
+               : (flags & 12) == 8 ? Taking::kCopies
+                                   : Taking::kAppend;
   // Mostly small buffers, so that lines, CR LF pairs and sequences cross their edges.
   if (buffer != 255) run.options.buffer_size = 1 + buffer % 64;
 

@@ -174,6 +174,51 @@ TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
   }
 }
 
+// Rows of random lines (empty ones, CR LF and lone LF ends, stray CRs, a last line without end)
+// match the line rule applied to each whole file, for short and long separators, files of
+// different lengths, and every buffer size: lines then cross buffer ends or outgrow a buffer.
+TEST_F(JoinTest, HorizontalMatchesTheLineRuleOnRandomFiles) {
+  std::mt19937 random(17);
+  std::vector<std::string> files;
+  std::vector<std::vector<std::string>> lines;
+  for (int f = 0; f < 4; ++f) {
+    std::string file;
+    std::vector<std::string> file_lines;
+    const int count = std::vector<int>{140, 60, 180, 100}[static_cast<std::size_t>(f)];
+    for (int i = 0; i < count; ++i) {
+      std::string text(random() % 90, static_cast<char>('a' + f));
+      if (random() % 7 == 0 && !text.empty()) text[random() % text.size()] = '\r';
+      file_lines.push_back(text);
+      const bool last = i + 1 == count;
+      // A stray CR at a line's end stays text when CR LF follows it (a lone LF would take it).
+      const bool crlf = random() % 2 == 0 || (!text.empty() && text.back() == '\r');
+      file += text + (last && f % 2 == 0 ? "" : crlf ? "\r\n" : "\n");
+    }
+    files.push_back(file);
+    lines.push_back(file_lines);
+  }
+  for (const std::string separator : {"", ",", "<- a separator longer than a block ->"}) {
+    SCOPED_TRACE(separator);
+    std::string expected;
+    for (std::size_t row = 0; row < 180; ++row) {
+      bool any = false;
+      for (const std::vector<std::string>& file_lines : lines) {
+        if (row >= file_lines.size()) continue;
+        if (any) expected += separator;
+        expected += file_lines[row];
+        any = true;
+      }
+      expected += "\r\n";
+    }
+    const SeparatorChoice choice{SeparatorMode::kOther, QString::fromUtf8(separator)};
+    for (const TuningRow& row : kTuningRows) {
+      SCOPED_TRACE(row.name);
+      tuning_ = row.tuning;
+      EXPECT_EQ(Join(files, JoinDirection::kHorizontal, choice), expected);
+    }
+  }
+}
+
 TEST_F(JoinTest, HorizontalSeparatorModes) {
   struct Case {
     const char* name;

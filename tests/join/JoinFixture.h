@@ -14,9 +14,10 @@
 
 namespace calvenor::testing {
 
-// The engine's sizes at their smallest and at their defaults: reads of 1, 2 and 7 bytes, kernel
-// copies of a few bytes, files scanned on the second thread, and writes every few bytes. Reads
-// then end inside CR LF pairs, marks and UTF-16 units, and every line is longer than a buffer.
+// The engine's sizes at their smallest and at their defaults: reads of 1, 2, 7 and 64 bytes,
+// kernel copies of a few bytes, files scanned on the second thread, and writes every few bytes.
+// Reads then end inside CR LF pairs, marks and UTF-16 units, and lines are longer than a buffer
+// or cross its end.
 struct TuningRow {
   const char* name;
   JoinTuning tuning;
@@ -37,6 +38,7 @@ inline const std::vector<TuningRow> kTuningRows = {
     {"chunk 1", Tuned(1, 1, 0, 1)},
     {"chunk 2", Tuned(2, 3, 5, 2)},
     {"chunk 7", Tuned(7, 4, std::int64_t{1} << 40, 5)},
+    {"chunk 64", Tuned(64, 16, 0, 64)},
     {"defaults", JoinTuning()},
 };
 // For files of megabytes, where reads of a few bytes would take too long.

@@ -89,7 +89,7 @@ std::vector<StreamCase> StreamCases() {
 TEST_F(JoinStreamTest, NamedPipeAndStandardInputJoinLikeAFile) {
   const QString fifo = fixture_.Path(QStringLiteral("pipe"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  for (const testing::TuningRow& row : {testing::kTuningRows[2], testing::kTuningRows[3]}) {
+  for (const testing::TuningRow& row : {testing::kTuningRows[2], testing::kTuningRows.back()}) {
     SCOPED_TRACE(row.name);
     tuning_ = row.tuning;
     for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
