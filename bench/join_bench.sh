@@ -73,6 +73,34 @@ compare "horizontal 4, --records --pad, vs paste" \
   "paste -d, horizontal4_*.csv > $out/paste.csv" \
   "$join --horizontal --comma --records --pad --output-folder $out horizontal4_*.csv"
 
+echo "Options of the readers (against the plain join of the same files, and a peer that does the"
+echo "same job where there is one)"
+compare "vertical, --skip-lines 1 --header-once, vs plain" \
+  "$join --output-folder $out vertical_lf_*.csv" \
+  "$join --skip-lines 1 --header-once --output-folder $out vertical_lf_*.csv"
+compare "vertical, --union, vs plain" \
+  "$join --output-folder $out vertical_lf_1.csv vertical_lf_2.csv" \
+  "$join --union --output-folder $out vertical_lf_1.csv vertical_lf_2.csv"
+if command -v mlr >/dev/null; then
+  compare "vertical, --union, vs mlr unsparsify" \
+    "mlr --icsv --ocsv unsparsify vertical_lf_1.csv vertical_lf_2.csv > $out/mlr.csv" \
+    "$join --union --output-folder $out vertical_lf_1.csv vertical_lf_2.csv"
+fi
+compare "vertical, --input-encoding cp1252, vs iconv" \
+  "iconv -f windows-1252 -t utf-8 cp1252_1.csv > $out/iconv.csv" \
+  "$join --input-encoding windows-1252 --output-folder $out cp1252_1.csv"
+compare "vertical, gzip input, vs zcat" \
+  "zcat vertical_lf_1.csv.gz > $out/zcat.csv" \
+  "$join --output-folder $out vertical_lf_1.csv.gz"
+compare "horizontal 2, gzip input, vs zcat | paste" \
+  "zcat horizontal4_1.csv.gz | paste -d, - horizontal4_2.csv > $out/paste.csv" \
+  "$join --horizontal --comma --output-folder $out horizontal4_1.csv.gz horizontal4_2.csv"
+compare "--check, vs wc -l" \
+  "wc -l vertical_crlf_*.csv > $out/wc.txt" \
+  "$join --check vertical_crlf_*.csv > $out/check.txt"
+peak "vertical --union of 500 MB" "$join" --union --output-folder "$out" vertical_lf_1.csv \
+  vertical_lf_2.csv
+peak "vertical gzip of 250 MB" "$join" --output-folder "$out" vertical_lf_1.csv.gz
 # Instructions counted by callgrind for every thread of a command, less those of the same command
 # on inputs of one short line each (start-up, loading, the output's creation).
 instructions() {  # instructions COMMAND...

@@ -8,8 +8,18 @@ dir=${1:-/tmp/calvenor-bench}
 scale=${SCALE:-100}
 mkdir -p "$dir"
 cd "$dir"
-[[ -f .complete && $(cat .complete) == "$scale" ]] && exit 0
-rm -rf vertical_crlf_*.csv vertical_lf_*.csv horizontal4_*.csv wide
+# The inputs of the gzip and encoding cases, added to a folder made before they existed.
+extras() {
+  [[ -f vertical_lf_1.csv.gz ]] || gzip -1 -c vertical_lf_1.csv > vertical_lf_1.csv.gz
+  [[ -f horizontal4_1.csv.gz ]] || gzip -1 -c horizontal4_1.csv > horizontal4_1.csv.gz
+  # Windows-1252 text: the same lines with an accented letter in every one.
+  [[ -f cp1252_1.csv ]] || sed 's/customer/cli\xe9nt/' vertical_lf_1.csv > cp1252_1.csv
+}
+if [[ -f .complete && $(cat .complete) == "$scale" ]]; then
+  extras
+  exit 0
+fi
+rm -rf vertical_crlf_*.csv vertical_lf_*.csv horizontal4_*.csv wide ./*.gz cp1252_1.csv
 
 awk 'BEGIN { for (i = 0; i < 20000; i++)
   printf "%d,2026-01-%02d,customer%05d,%d.%02d,Region %d\r\n", i, i % 28 + 1, i % 9973, i % 1000, i % 100, i % 7 }' > block_crlf
@@ -35,4 +45,5 @@ head -n 10000 block_lf > wide/base
 for n in $(seq -w 1 200); do cp wide/base "wide/part$n.csv"; done
 rm wide/base
 rm block_crlf block_lf
+extras
 echo "$scale" > .complete

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libcli11-dev libgtest-dev
+  libcli11-dev libgtest-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-liberation fonts-dejavu-core
   # The install test: the launcher's and the metadata's validators, what CPack's DEB generator

@@ -39,17 +39,22 @@ _calvenor_join() {
             mapfile -t COMPREPLY < <(compgen -W 'csv txt tsv \*' -- "$cur")
             return
             ;;
-        -s | --separator)
-            return  # any text
+        -s | --separator | --source-header | --skip-lines)
+            return  # any text, or a number
+            ;;
+        --input-encoding)
+            mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252 latin1 utf-16le utf-16be
+                utf-32le utf-32be' -- "$cur")
+            return
             ;;
     esac
     if [[ $cur == -* ]]; then
         # A lone "-" may begin an option or a file name, or be standard input itself.
         [[ $cur == - ]] && _calvenor_paths "$cur"
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -W '--vertical -H --horizontal
-            --comma --comma-space -s --separator -o --output --output-folder -e --ext --list -0
-            --null -q --quiet --report --header-once --source-column --pad --records --bom -h
-            --help --version --' -- "$cur")
+            --comma --comma-space -s --separator -o --output --output-folder -e --ext --list --check
+            -0 --null -q --quiet --report --header-once --source-column --source-header
+            --skip-lines --input-encoding --union --pad --records --bom -h --help --version --' -- "$cur")
         [[ $cur == - ]] && COMPREPLY+=(-)
         return
     fi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <functional>
 #include <span>
@@ -8,6 +9,7 @@
 
 #include "base/Procedure.h"
 #include "commands/Settings.h"
+#include "join/CsvOptionTable.h"
 #include "join/JoinHost.h"
 
 class QGroupBox;
@@ -53,10 +55,24 @@ class CsvOptionBoxes {
   // Restores every box from the store, one numbered step each, from `first_step` on.
   void Restore(Procedure& procedure, int first_step);
   CsvOptions Options() const;
+  // The options that take a value (a number, a text, a name) have a small field each, after the
+  // boxes in their scope's frame and in the tab order; a text that is not a valid value is put
+  // back to the last valid one.
+  struct Field {
+    const CsvOptionRow* row;
+    QString key;      // its settings key
+    QString name;     // its object name
+    QString caption;  // its label
+    QString tooltip;
+    OptionScope scope;
+  };
+  static const std::vector<Field>& Fields();
+  QLineEdit* field(std::size_t index) const { return fields_.at(index); }
   QCheckBox* box(std::size_t index) const { return boxes_.at(index); }
 
  private:
   std::vector<QPointer<QCheckBox>> boxes_;
+  std::vector<QPointer<QLineEdit>> fields_;
   Settings* settings_ = nullptr;
 };
 

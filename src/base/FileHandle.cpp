@@ -173,6 +173,8 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     held_at_ = other.held_at_;
     held_size_ = other.held_size_;
     other.held_size_ = 0;
+    filter_ = std::move(other.filter_);
+    raw_held_ = std::move(other.raw_held_);
     copy_buffer_ = std::move(other.copy_buffer_);
     failure_note_ = std::move(other.failure_note_);
     other.fd_ = -1;
@@ -207,9 +209,40 @@ std::size_t FileHandle::Read(char* buffer, std::size_t size) {
     position_ += static_cast<std::int64_t>(count);
     return count;
   }
-  const std::size_t got = ReadFromFile(buffer, size);
+  const std::size_t got = ReadFiltered(buffer, size);
   position_ += static_cast<std::int64_t>(got);
   return got;
+}
+
+std::size_t FileHandle::ReadFiltered(char* buffer, std::size_t size) {
+  return filter_ ? filter_->Read(buffer, size,
+                                 [this](char* raw, std::size_t count) { return ReadRaw(raw, count); })
+                 : ReadRaw(buffer, size);
+}
+
+void FileHandle::SetReadFilter(std::unique_ptr<ReadFilter> filter) {
+  raw_held_.clear();
+  raw_held_.reserve(held_size_);
+  for (const std::string& piece : held_) {
+    raw_held_.append(piece, &piece == &held_.front() ? held_at_ : 0);
+  }
+  held_.clear();
+  held_at_ = 0;
+  held_size_ = 0;
+  position_ = 0;
+  filter_ = std::move(filter);
+  seekable_ = false;
+  size_at_open_ = 0;
+}
+
+std::size_t FileHandle::ReadRaw(char* buffer, std::size_t size) {
+  if (!raw_held_.empty()) {
+    const std::size_t count = std::min(size, raw_held_.size());
+    std::memcpy(buffer, raw_held_.data(), count);
+    raw_held_.erase(0, count);
+    return count;
+  }
+  return ReadFromFile(buffer, size);
 }
 
 std::size_t FileHandle::ReadFromFile(char* buffer, std::size_t size) {
@@ -263,22 +296,7 @@ std::size_t FileHandle::PeekAt(char* buffer, std::size_t size, std::int64_t offs
   // The held bytes start at the position; what lies beyond them is read once and kept.
   const auto skip = static_cast<std::size_t>(std::max<std::int64_t>(offset - position_, 0));
   while (held_size_ < skip + size) {
-    // Reads go into the room left in the last piece; a new piece is made only when it is full.
-    const std::size_t missing = skip + size - held_size_;
-    if (held_.empty() || held_.back().size() == held_.back().capacity()) {
-      held_.emplace_back();
-      held_.back().reserve(std::clamp(missing, kHeldPieceMin, kHeldPieceSize));
-    }
-    std::string& last = held_.back();
-    const std::size_t before = last.size();
-    last.resize(before + std::min(missing, last.capacity() - before));
-    const std::size_t part = ReadFromFile(last.data() + before, last.size() - before);
-    last.resize(before + part);
-    held_size_ += part;
-    if (part == 0) {
-      if (last.empty()) held_.pop_back();
-      break;
-    }
+    if (HoldMore(skip + size - held_size_) == 0) break;
   }
   // Finds the piece that holds byte `skip` of the held bytes, then copies from there on.
   std::size_t at = held_at_ + skip;
@@ -293,6 +311,29 @@ std::size_t FileHandle::PeekAt(char* buffer, std::size_t size, std::int64_t offs
     got += count;
   }
   return got;
+}
+
+std::size_t FileHandle::PeekSome(char* buffer, std::size_t size) {
+  if (seekable_) return PeekStart(buffer, size);
+  // What is held already came first; one read may add to it.
+  if (held_size_ < size) HoldMore(size - held_size_);
+  return PeekAt(buffer, std::min(size, held_size_), position_);
+}
+
+std::size_t FileHandle::HoldMore(std::size_t missing) {
+  // Reads go into the room left in the last piece; a new piece is made only when it is full.
+  if (held_.empty() || held_.back().size() == held_.back().capacity()) {
+    held_.emplace_back();
+    held_.back().reserve(std::clamp(missing, kHeldPieceMin, kHeldPieceSize));
+  }
+  std::string& last = held_.back();
+  const std::size_t before = last.size();
+  last.resize(before + std::min(missing, last.capacity() - before));
+  const std::size_t part = ReadFiltered(last.data() + before, last.size() - before);
+  last.resize(before + part);
+  held_size_ += part;
+  if (last.empty()) held_.pop_back();
+  return part;
 }
 
 void FileHandle::SkipTo(std::int64_t offset) {

@@ -8,11 +8,22 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace calvenor {
+
+// Turns the bytes of a file into what its readers see (a decompressor), a read at a time.
+class ReadFilter {
+ public:
+  virtual ~ReadFilter() = default;
+  // Fills up to `size` bytes of `buffer`; 0 only at the end. `read_raw` reads the file's own
+  // bytes (0 at their end). A failure throws StepFailure naming the file.
+  virtual std::size_t Read(char* buffer, std::size_t size,
+                           const std::function<std::size_t(char*, std::size_t)>& read_raw) = 0;
+};
 
 // The entry text that stands for standard input in a list of files to join.
 inline constexpr char kStandardInputEntry[] = "-";
@@ -72,6 +83,12 @@ class FileHandle {
   // the position. A stream keeps what it reads ahead for the next reads, so `offset` may not
   // lie before its position, and a run of peeks at growing offsets reads every byte once.
   std::size_t PeekAt(char* buffer, std::size_t size, std::int64_t offset);
+  // Like PeekStart, but a stream gives only what one read brings (at least one byte unless it
+  // has ended), so that a look at its start never waits for more than its writer has sent.
+  std::size_t PeekSome(char* buffer, std::size_t size);
+  // From now on the file is read through `filter`, as a stream: bytes already looked at are
+  // the filter's first input.
+  void SetReadFilter(std::unique_ptr<ReadFilter> filter);
   // Moves on to byte `offset` of the file; a stream can only skip forward.
   void SkipTo(std::int64_t offset);
   void WriteAll(std::string_view bytes);
@@ -97,8 +114,14 @@ class FileHandle {
   [[noreturn]] void Fail(const char* doing, int error) const;
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;
+  // Reads the file's own bytes, the ones looked at before a filter was set first.
+  std::size_t ReadRaw(char* buffer, std::size_t size);
   // Reads from the descriptor itself, past what is held.
   std::size_t ReadFromFile(char* buffer, std::size_t size);
+  // Reads what the file gives: through its filter when it has one.
+  std::size_t ReadFiltered(char* buffer, std::size_t size);
+  // Reads once more into the held bytes, at most `missing` of them; 0 at the end.
+  std::size_t HoldMore(std::size_t missing);
 
   int fd_ = -1;
   QString path_;
@@ -120,6 +143,8 @@ class FileHandle {
   std::deque<std::string> held_;
   std::size_t held_at_ = 0;    // the first byte of the first piece not yet handed out
   std::size_t held_size_ = 0;  // bytes held and not yet handed out
+  std::unique_ptr<ReadFilter> filter_;
+  std::string raw_held_;  // the file's own bytes looked at before the filter was set
   std::vector<char> copy_buffer_;
   QString failure_note_;
 };

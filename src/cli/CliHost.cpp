@@ -46,7 +46,11 @@ void CliHost::ShowMessage(const QString& text) {
 
 void CliHost::ShowNotes(const JoinNotes& notes) {
   for (const JoinNotes::HeaderDiffers& note : notes.header_differs) {
-    terminal_.Note(note.file + QStringLiteral(": header differs from ") + note.first);
+    QString line = note.file + QStringLiteral(": header differs from ") + note.first;
+    if (!note.columns.isEmpty()) {
+      line += QStringLiteral(" (") + note.columns + QStringLiteral("); --union aligns columns by name");
+    }
+    terminal_.Note(line);
   }
   for (const QString& file : notes.unclosed_quote) {
     terminal_.Note(file + QStringLiteral(

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <QDir>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
+#include "base/Failures.h"
+#include "join/CsvOptionTable.h"
+#include "join/FileCheck.h"
 #include "join/JoinCommand.h"
 
 namespace calvenor {
@@ -69,9 +73,11 @@ struct Options {
   bool comma = false, comma_space = false;
   std::string separator, output_folder, output, extension;
   bool separator_given = false, output_folder_given = false, output_given = false;
-  bool list_only = false, null_ends = false;
+  bool list_only = false, null_ends = false, check = false;
   bool quiet = false, full_reports = false;
   CsvOptions csv;
+  std::vector<std::string> csv_values;     // the text given to each value option of the table
+  std::vector<CLI::Option*> csv_given;  // each row's option, to tell whether it was given
   std::vector<std::string> paths;
 };
 
@@ -100,25 +106,36 @@ void AddOptions(CLI::App& app, Options& o) {
                      "Folder that receives joined.csv (default: the current folder)")
           ->type_name("DIR");
   output->excludes(output_folder);
-  auto* header_once = app.add_flag(
-      "--header-once", o.csv.header_once,
-      "Vertical: leave out the first record (the header) of every file after the first");
-  app.add_flag("--pad", o.csv.pad,
-               "Horizontal: a file that has ended still fills its columns with empty fields");
-  app.add_flag("--records", o.csv.records,
-               "Line breaks inside double-quoted fields stay in their field (RFC 4180 records)");
-  app.add_flag("--bom", o.csv.bom, "Start a UTF-8 output with a UTF-8 byte-order mark");
-  auto* source_column =
-      app.add_flag("--source-column", o.csv.source_column,
-                   "Vertical: start every record with the name of the file it came from");
-  header_once->excludes(horizontal);
-  source_column->excludes(horizontal);
+  // The CSV options, from the table the window reads too.
+  const std::vector<CsvOptionRow>& table = CsvOptionTable();
+  o.csv_values.resize(table.size());
+  o.csv_given.assign(table.size(), nullptr);
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CsvOptionRow& row = table[i];
+    CLI::Option* option = nullptr;
+    if (row.is_flag() && row.set == nullptr) {
+      option = app.add_flag(row.flag, o.csv.*row.member, row.help);
+    } else if (row.is_flag()) {
+      // A flag that may be given a value: --source-column or --source-column=path.
+      option = app.add_flag(std::string(row.flag) + "{" + row.get(CsvOptions()).toStdString() + "}",
+                            o.csv_values[i], row.help)
+                   ->type_name(std::string("[=") + row.value_name + "]");
+    } else {
+      option = app.add_option(row.flag, o.csv_values[i], row.help)->type_name(row.value_name);
+    }
+    if (row.only_for == JoinDirection::kVertical) option->excludes(horizontal);
+    o.csv_given[i] = option;
+  }
   app.add_option("-e,--ext", o.extension,
                  "Take from each folder PATH (and its subfolders) only the files of this "
                  "extension ('*' for every file)")
       ->type_name("EXT");
   auto* list =
       app.add_flag("--list", o.list_only, "Print the files that would be joined, and join nothing");
+  app.add_flag("--check", o.check,
+               "Read every file once and print a tab-separated line about each (encoding, line "
+               "ends, lines, records, fields, delimiter, header compared with the first file's); "
+               "join nothing");
   app.add_flag("-0,--null", o.null_ends, "With --list, end each file with a NUL, not a line feed")
       ->needs(list);
   app.add_flag("-q,--quiet", o.quiet,
@@ -133,6 +150,23 @@ void AddOptions(CLI::App& app, Options& o) {
     o.output_folder_given = output_folder->count() > 0;
     o.output_given = output->count() > 0;
   });
+}
+
+// Sets the value options that were given and checks that each option given suits the direction.
+void ApplyCsvOptions(Options& o) {
+  const std::vector<CsvOptionRow>& table = CsvOptionTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CsvOptionRow& row = table[i];
+    if (o.csv_given[i]->count() == 0) continue;
+    if (row.only_for == JoinDirection::kHorizontal && !o.horizontal) {
+      throw CLI::ValidationError(row.flag, "needs --horizontal");
+    }
+    if (row.is_flag()) o.csv.*row.member = true;
+    if (row.set != nullptr && !row.set(o.csv, QString::fromStdString(o.csv_values[i]))) {
+      throw CLI::ValidationError(row.flag, "not a valid " + std::string(row.value_name) + ": " +
+                                               o.csv_values[i]);
+    }
+  }
 }
 
 // A folder brings its files in its place: every file as when it is dropped on the window's list,
@@ -162,6 +196,25 @@ QStringList Entries(const Options& o, WalkHost& walk_host) {
 QString OutputFolderOf(const Options& o) {
   return o.output_folder_given ? QString::fromStdString(o.output_folder)
                                : QDir::currentPath() + QLatin1Char(kSeparator);
+}
+
+// Prints the check of every entry; a file that cannot be read is told on standard error and
+// makes the status 1, and the others are still checked.
+int CheckFiles(const QStringList& entries, int status, std::FILE* out, std::FILE* err) {
+  Print(out, FileCheckHeaderRow().toStdString() + "\n");
+  std::optional<FileCheck> first;
+  for (const QString& entry : entries) {
+    if (CliHost::StopRequested()) return kExitCancelled;
+    try {
+      const FileCheck check = CheckFile(entry);
+      Print(out, FileCheckRow(entry, check, first ? &*first : nullptr).toStdString() + "\n");
+      if (!first) first = check;
+    } catch (const StepFailure& failure) {
+      Print(err, std::string(kProgramName) + ": " + failure.what() + "\n");
+      status = kExitFailures;
+    }
+  }
+  return status;
 }
 
 // A run with no arguments at all is most likely someone trying the tool: it gets the usage and
@@ -203,7 +256,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   for (const std::string& text : argv_text) argv.push_back(text.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-    if (o.csv.pad && !o.horizontal) throw CLI::ValidationError("--pad", "needs --horizontal");
+    ApplyCsvOptions(o);
   } catch (const CLI::ParseError& error) {
     return ParseFailure(app, error, out, err);
   }
@@ -223,6 +276,7 @@ int RunCli(const QStringList& args, std::FILE* out, std::FILE* err) {
   }
   const int walk_status = walk_host.reports() == 0 ? kExitJoined : kExitFailures;
 
+  if (o.check) return CheckFiles(entries, walk_status, out, err);
   // A standard descriptor that was closed reads or writes /dev/null now: joining from it or
   // into it would lose the join without a word.
   if (!o.list_only && StandardInputWasClosed() &&

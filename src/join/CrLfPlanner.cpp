@@ -1,5 +1,6 @@
 #include "join/CrLfPlanner.h"
 
+#include "join/ClassicMac.h"
 #include "join/LineEnds.h"
 
 namespace calvenor {
@@ -88,6 +89,9 @@ void CrLfPlanner::Finish(CopyPiece& piece, std::int64_t chunk_offset) {
   done_ = true;
   AddSpan(piece, span_start_, offset_, chunk_offset);
   const bool last_ended = by_record_ ? prefix_due_ : previous_ == '\n';
+  // A quote left open at the end of the file is closed there, so that the file's last field
+  // does not swallow what the next file brings.
+  if (UnclosedQuote()) piece.bytes.append("\"", 1);
   if (offset_ > options_.start && !last_ended) {
     piece.bytes.append("\r\n", 2);  // a last line without terminator still gets one
     ++piece.line_ends;
@@ -108,6 +112,7 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
     Finish(piece, chunk_offset);
     return true;
   }
+  if (options_.cr_lines) CrToLf(chunk_.data(), got);
   if (by_record_) {
     piece.bytes.reserve(got + 2);
     PlanRecords(piece, got, chunk_offset);
@@ -126,7 +131,7 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
-  // follows it. After a short read (most often the end of the file), from a stream or once the
+  // follows it. After a short read (most often the end of the file), from a stream, a file changed on the way, or once the
   // kernel declines to copy, what is still in memory goes now, as the next read overwrites it.
   if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || !source_.seekable() ||
       !source_.kernel_copy()) {

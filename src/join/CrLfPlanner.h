@@ -45,6 +45,7 @@ class CrLfPlanner {
     bool records = false;      // only line feeds outside quoted fields end records
     std::string first_prefix;  // written before the first record copied
     std::string prefix;        // written before every later record
+    bool cr_lines = false;     // a classic Mac file: every CR is read as an LF
   };
 
   // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
@@ -59,6 +60,9 @@ class CrLfPlanner {
   bool Next(CopyPiece& piece);
   // After the last piece: the file ended inside a quoted field (records only).
   bool UnclosedQuote() const { return options_.records && scanner_.InQuotes(); }
+  // A file that is planned through memory only: a stream, or one whose bytes are changed on
+  // the way (a classic Mac file), which the kernel could not copy as they are read.
+  bool through_memory() const { return !source_.seekable() || options_.cr_lines; }
 
  private:
   // Plans the end of the file: what is left, and CR LF after a last line without one.
@@ -75,9 +79,9 @@ class CrLfPlanner {
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
     // Bytes still in the chunk go through memory when they are few, when the source cannot be
-    // read again, or when the kernel has declined to copy from it (they would be read twice).
+    // read again or is changed on the way (a classic Mac file), or when the kernel has declined to copy from it (they would be read twice).
     if (from >= chunk_offset &&
-        (to - from < kernel_copy_min_ || !source_.seekable() || !source_.kernel_copy())) {
+        (to - from < kernel_copy_min_ || through_memory() || !source_.kernel_copy())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),
                          static_cast<std::size_t>(to - from));
     } else {

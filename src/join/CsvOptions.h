@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
+
+#include "join/Encoding.h"
 #include <string>
 #include <vector>
 
@@ -18,8 +21,22 @@ struct CsvOptions {
   bool records = false;
   // A UTF-8 output starts with the UTF-8 byte-order mark, the one mark it holds.
   bool bom = false;
+  // Vertical: the output's header is every column of every file's header, in the order first
+  // seen, and each record's fields go under their own columns.
+  bool union_headers = false;
   // Vertical: every record starts with the name of the file it came from.
   bool source_column = false;
+  // What the source column holds: the file's name, its path as listed, or its name without
+  // its last extension.
+  enum class SourceName { kName, kPath, kStem };
+  SourceName source_name = SourceName::kName;
+  // The source column's header, with header_once.
+  QString source_header = QStringLiteral("file");
+  // How files without a byte-order mark are read: kAnsi, their bytes as they are; otherwise
+  // they are converted to UTF-8 from this encoding.
+  Encoding input_encoding = Encoding::kAnsi;
+  // The first lines (records, with `records`) of every file are left out before anything else.
+  std::int64_t skip_lines = 0;
 
   bool operator==(const CsvOptions&) const = default;
 };
@@ -29,6 +46,7 @@ struct JoinNotes {
   struct HeaderDiffers {
     QString file;   // the file whose left-out first record differs
     QString first;  // the file whose first record was kept
+    QString columns = {};  // how the columns differ ("extra: ID; missing: id"), when known
   };
   std::vector<HeaderDiffers> header_differs;
   QStringList unclosed_quote;  // files that end inside a quoted field
@@ -43,8 +61,9 @@ QString JoinNotesMessage(const JoinNotes& notes);
 // doubled) when it holds a comma, a quote or a line break.
 std::string SourceColumnCell(const QString& name);
 
-// The name the source column gives the file at `path`: its file name, or the whole path for a
-// descriptor's entry (/dev/fd/63 of a process substitution), whose bare number names nothing.
-QString SourceColumnName(const QString& path);
+// What the source column names a listed file by: its path, its file name or its stem. A
+// descriptor's entry (/dev/fd/63 of a process substitution), whose bare number names nothing, is
+// named by its whole path.
+QString SourceColumnText(const QString& path, CsvOptions::SourceName name);
 
 }  // namespace calvenor

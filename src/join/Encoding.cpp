@@ -25,9 +25,34 @@ EncodingClass ClassOf(Encoding encoding) {
       return EncodingClass::kAnsi;
     case Encoding::kUtf8Bom:
       return EncodingClass::kUtf8;
+    case Encoding::kWindows1252:
+    case Encoding::kLatin1:
+      return EncodingClass::kAnsi;  // written as UTF-8, like ANSI text
     default:
       return EncodingClass::kUnicode;
   }
+}
+
+bool EncodingByName(const QString& name, Encoding& encoding) {
+  const QString key = name.trimmed().toLower().remove(QLatin1Char('_'));
+  static const std::pair<const char*, Encoding> kNames[] = {
+      {"utf-8", Encoding::kAnsi},          {"utf8", Encoding::kAnsi},
+      {"windows-1252", Encoding::kWindows1252}, {"cp1252", Encoding::kWindows1252},
+      {"latin1", Encoding::kLatin1},       {"iso-8859-1", Encoding::kLatin1},
+      {"utf-16le", Encoding::kUtf16LE},    {"utf-16be", Encoding::kUtf16BE},
+      {"utf-32le", Encoding::kUtf32LE},    {"utf-32be", Encoding::kUtf32BE},
+  };
+  for (const auto& [known, value] : kNames) {
+    if (key == QLatin1String(known)) {
+      encoding = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+QString InputEncodingNames() {
+  return QStringLiteral("utf-8, windows-1252, latin1, utf-16le, utf-16be, utf-32le, utf-32be");
 }
 
 OutputForm OutputFormOf(EncodingClass output_class) {
@@ -162,6 +187,16 @@ void UnitDecoder::Decode(std::string_view bytes, std::u16string& units) {
       pending_.assign(bytes.substr(whole));
       return;
     }
+    case Encoding::kWindows1252:
+    case Encoding::kLatin1:
+      units.reserve(units.size() + n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = s[i];
+        units.push_back(c >= 0x80 && c < 0xA0 && encoding_ == Encoding::kWindows1252
+                            ? kCp1252High[c - 0x80]
+                            : char16_t(c));
+      }
+      return;
     case Encoding::kUtf32LE:
     case Encoding::kUtf32BE: {
       const bool little = encoding_ == Encoding::kUtf32LE;

@@ -10,7 +10,24 @@
 // are not valid UTF-8. Byte-order marks are decoded for what they say.
 namespace calvenor {
 
-enum class Encoding { kAnsi, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE };
+enum class Encoding {
+  kAnsi, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE,
+  // Single-byte encodings a file without a mark may be declared in (--input-encoding); they are
+  // decoded, never copied as they are.
+  kWindows1252, kLatin1,
+};
+
+// True when the bytes of `encoding` are copied as they are into a UTF-8 output (the platform's
+// ANSI and UTF-8), false when they must be decoded.
+inline bool IsRawEncoding(Encoding encoding) {
+  return encoding == Encoding::kAnsi || encoding == Encoding::kUtf8Bom;
+}
+
+// The encodings --input-encoding may name, by their names; false for an unknown name.
+// "utf-8" (the default) means bytes as they are.
+bool EncodingByName(const QString& name, Encoding& encoding);
+// The names EncodingByName takes, for help texts.
+QString InputEncodingNames();
 
 // The class that decides how output is written: Unicode is written as UTF-16LE with FF FE,
 // ANSI and UTF-8 as UTF-8 without a mark.
@@ -19,6 +36,8 @@ enum class EncodingClass { kAnsi, kUtf8, kUnicode };
 struct SniffedEncoding {
   Encoding encoding = Encoding::kAnsi;
   int mark_size = 0;
+  // A classic Mac file: its lines end in a lone CR, and it is read as if each were an LF.
+  bool cr_lines = false;
 };
 
 // The byte-order-mark test on the first (up to) four bytes of a file of `file_size` bytes;

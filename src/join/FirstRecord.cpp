@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "join/ClassicMac.h"
 #include "join/RecordScanner.h"
 
 namespace calvenor {
@@ -76,13 +77,13 @@ FieldLayout FieldLayoutCounter::Layout() const {
 }
 
 FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
-                            bool layout) {
+                            std::int64_t start, bool layout) {
   FirstRecord record;
   FieldLayoutCounter counter_storage;
   FieldLayoutCounter* counter = layout ? &counter_storage : nullptr;
   RecordScanner scanner;
   std::vector<char> bytes(kReadSize);
-  std::int64_t offset = sniffed.mark_size;
+  std::int64_t offset = start < 0 ? sniffed.mark_size : start;
   const bool raw = sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
   UnitDecoder decoder(sniffed.encoding);
   UnitEncoder encoder(OutputForm::kUtf8);
@@ -96,6 +97,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
     std::size_t at = 0;
     if (raw) {
       if (got == 0) break;
+      if (sniffed.cr_lines) CrToLf(bytes.data(), got);
       at = FindRecordEnd(bytes.data(), got, records, scanner);
       ended = at < got;
       offset += static_cast<std::int64_t>(ended ? at + 1 : got);
@@ -112,6 +114,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
         decoder.Decode(std::string_view(bytes.data(), got), units);
       }
       offset += static_cast<std::int64_t>(got);
+      if (sniffed.cr_lines) CrToLf(units.data(), units.size());
       at = FindRecordEnd(units.data(), units.size(), records, scanner);
       ended = at < units.size();
       std::size_t count = at;

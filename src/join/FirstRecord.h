@@ -33,11 +33,11 @@ struct FirstRecord {
 };
 
 // Reads the first record of `file` (its encoding as sniffed): its first line, or with `records`
-// its first record, whose quoted fields may hold line breaks. With `layout` the whole record is
-// read, to count its fields. A stream keeps what was read for its next reads, each byte read
-// once.
+// its first record, whose quoted fields may hold line breaks. It starts at byte `start`, or past
+// the mark when `start` is negative. With `layout` the whole record is read, to count its fields.
+// A stream keeps what was read for its next reads, each byte read once.
 FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,
-                            bool layout = false);
+                            std::int64_t start = -1, bool layout = false);
 
 // Finds the field layout of a record fed to it piece by piece, by the rule of SniffFieldLayout.
 class FieldLayoutCounter {

@@ -19,6 +19,7 @@
 #include "join/ByteCopy.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
+#include "join/SkipLines.h"
 
 namespace calvenor {
 
@@ -142,12 +143,18 @@ bool HorizontalJoin::Run() {
   for (int i = 1; i <= n; ++i) {
     const QString path = ShowEntryProgress(i, 148, source_, sink_, procedure_);
     const bool open_ok = procedure_.Step(156, [&] {
-      SniffedFile opened = OpenTextFile(path);
+      SniffedFile opened = OpenTextFile(path, options_.input_encoding);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
       Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false, path,
                   path, nullptr};
+      if (options_.skip_lines > 0) {
+        input.start = OffsetAfterLines(opened.file, opened.sniffed, opened.sniffed.mark_size,
+                                       options_.skip_lines, options_.records);
+      }
       if (options_.pad) {
-        input.layout = ReadFirstRecord(opened.file, opened.sniffed, options_.records, true).layout;
+        input.layout =
+            ReadFirstRecord(opened.file, opened.sniffed, options_.records, input.start, true)
+                .layout;
       }
       // A stream cannot be opened again, so it stays open whatever the count.
       if (inputs.size() < max_open || !opened.file.seekable()) {
@@ -270,10 +277,11 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       OpenInput(input);
-      m.readers.emplace_back(std::move(input.file), input.sniffed.encoding, input.sniffed.mark_size,
-                             form_,
+      m.readers.emplace_back(std::move(input.file), input.sniffed.encoding,
+                             input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
                              LineReader::Options{true, buffer_size,
-                                                 options_.records && !input.framed, input.framed});
+                                                 options_.records && !input.framed, input.framed,
+                                                 input.sniffed.cr_lines});
       m.names.push_back(input.path);
       m.framed.push_back(input.framed ? 1 : 0);
       m.pads.push_back(std::move(input.pad));

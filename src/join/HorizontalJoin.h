@@ -58,6 +58,7 @@ class HorizontalJoin {
     // What messages call it: the file itself, or the first and last file of a group.
     QString first_name, last_name;
     TemporaryFile* temporary = nullptr;  // a group's file, owned by the join
+    std::int64_t start = -1;  // the first byte read (past the lines skipped); -1: past the mark
   };
 
   // What one Merge works with; defined beside it.

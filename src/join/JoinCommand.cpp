@@ -9,7 +9,11 @@
 #include "fs/Paths.h"
 #include "join/OutputTarget.h"
 #include "join/HorizontalJoin.h"
+#include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
+#include "join/SkipLines.h"
+#include "join/TextFiles.h"
+#include "join/Utf8Check.h"
 #include "join/VerticalAppend.h"
 
 namespace calvenor {
@@ -55,7 +59,55 @@ QString NothingWrittenMessage(const OutputTarget& target) {
          QStringLiteral(": none of the files could be read") + target.KeptNote();
 }
 
+// The first list entry whose bytes are not UTF-8 text though they would be written as such (no
+// mark, or a UTF-8 mark), or the empty text. A file that cannot be opened is left for the join
+// to report; a stream (standard input, a pipe) cannot be read twice and is not looked at here.
+QString EntryThatIsNotUtf8(JoinSource& source, const CsvOptions& csv) {
+  const int n = source.EntryCount();
+  for (int i = 1; i <= n; ++i) {
+    const QString entry = source.EntryText(i);
+    if (!QFileInfo(entry).isFile()) continue;
+    try {
+      SniffedFile input = OpenTextFile(entry, csv.input_encoding);
+      if (!IsRawEncoding(input.sniffed.encoding)) continue;  // decoded into UTF-8
+      if (!FileIsUtf8(input.file, input.sniffed.mark_size)) return entry;
+    } catch (const StepFailure&) {
+    }
+  }
+  return QString();
+}
+
+// The union of the headers of every listed file, each read after the lines skipped. A file that
+// cannot be read is left for the join to report; a stream (standard input, a pipe) cannot be
+// read twice, so its columns are not in the union (its fields that fit no column go after the
+// union's).
+UnionHeader HeadersUnion(JoinSource& source, const CsvOptions& csv) {
+  UnionHeader header;
+  const int n = source.EntryCount();
+  for (int i = 1; i <= n; ++i) {
+    const QString entry = source.EntryText(i);
+    if (!QFileInfo(entry).isFile()) continue;
+    try {
+      SniffedFile input = OpenTextFile(entry, csv.input_encoding);
+      std::int64_t start = input.sniffed.mark_size;
+      if (csv.skip_lines > 0) {
+        start = OffsetAfterLines(input.file, input.sniffed, start, csv.skip_lines, true);
+      }
+      const FirstRecord first = ReadFirstRecord(input.file, input.sniffed, true, start);
+      if (!first.empty_file) header.Add(first.text);
+    } catch (const StepFailure&) {
+    }
+  }
+  return header;
+}
+
 }  // namespace
+
+QString NotUtf8Message(const QString& path) {
+  return path + QStringLiteral(
+                    " is not UTF-8 text, so a UTF-8 mark would misname it. Convert it to UTF-8 "
+                    "first, or join without the UTF-8 mark.");
+}
 
 void JoinSink::ShowDone(const JoinSummary&) { ShowMessage(QString::fromLatin1(kDoneMessage)); }
 
@@ -103,7 +155,9 @@ std::optional<OutputTarget> JoinCommand::ChooseTarget(JoinSource& source, Proced
 bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
                                    OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
                                    int& append_failures, int& files_read) {
-  VerticalAppend append(sink, target, tuning_, source.Csv(), &notes);
+  const CsvOptions csv = source.Csv();
+  VerticalAppend append(sink, target, tuning_, csv, &notes);
+  if (csv.union_headers) append.SetUnion(HeadersUnion(source, csv));
   // However the append ends, its own procedure's failures count with the command's.
   const auto count_failures = qScopeGuard([&] { append_failures = append.failures(); });
   try {
@@ -184,6 +238,11 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (entries == 0) return refuse(QString::fromLatin1(kNoFilesMessage));
   if (StandardInputEntries(source) > 1) {
     return refuse(QString::fromLatin1(kStandardInputTwiceMessage));
+  }
+  // A UTF-8 mark before bytes in another encoding would make every reader misread them.
+  if (source.Csv().bom) {
+    const QString not_utf8 = EntryThatIsNotUtf8(source, source.Csv());
+    if (!not_utf8.isEmpty()) return refuse(NotUtf8Message(not_utf8));
   }
   QString refusal;
   std::optional<OutputTarget> target = ChooseTarget(source, procedure, refusal);

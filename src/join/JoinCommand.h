@@ -68,5 +68,8 @@ class JoinCommand {
 
 // The plain message for a list that names the output file itself.
 QString OutputListedMessage(const QString& output_path);
+// The plain message for an input that is not UTF-8 text when the output is to start with a
+// UTF-8 mark.
+QString NotUtf8Message(const QString& path);
 
 }  // namespace calvenor

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/Failures.h"
+#include "join/ClassicMac.h"
 
 namespace calvenor {
 
@@ -25,6 +26,7 @@ LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, O
 
 std::size_t LineReader::ReadMore() {
   const std::size_t got = file_.Read(bytes_.data() + end_, capacity_ - end_);
+  if (options_.cr_lines) CrToLf(bytes_.data() + end_, got);
   if (got == 0) eof_ = true;
   if (got > 0) any_line_ = true;
   end_ += got;
@@ -137,6 +139,7 @@ bool LineReader::Refill() {
     }
     pos_ = 0;
     end_ = units_.size();
+    if (options_.cr_lines) CrToLf(units_.data(), end_);
     if (end_ > 0) return true;
     if (eof_) return false;
   }
@@ -218,6 +221,12 @@ void LineReader::AppendFrom(Out& out) {
   }
   if (held_cr_) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
   held_cr_ = false;
+  // A quote left open at the end of the file is closed there, so that the rest of the row (or
+  // of the output) is not taken into the file's last field.
+  if (options_.records && scanner_.InQuotes()) {
+    const Unit kQuote = '"';
+    Emit(&kQuote, 1, out);
+  }
 }
 
 template <class Out>

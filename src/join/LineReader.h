@@ -29,6 +29,8 @@ class LineReader {
     // The file holds framed rows (see kFrameHeaderSize) rather than lines: each row comes back
     // whole and unchanged, whatever bytes it holds.
     bool framed = false;
+    // A classic Mac file: every CR is read as an LF.
+    bool cr_lines = false;
   };
 
   // A framed row is one or more frames: an 8-byte little-endian length, one byte that is 1 on

@@ -33,7 +33,8 @@ struct SniffedFile {
 
 // Opens `path` ("-": standard input) and reads its mark (the test IsUnicodeFile makes, without
 // a second opening); a stream hands the bytes of its mark out again to whoever reads it next.
-// Throws StepFailure when it cannot be opened or read.
-SniffedFile OpenTextFile(const QString& path);
+// Throws StepFailure when it cannot be opened or read. A file without a mark is read as
+// `without_mark` (kAnsi: its bytes as they are).
+SniffedFile OpenTextFile(const QString& path, Encoding without_mark = Encoding::kAnsi);
 
 }  // namespace calvenor

@@ -12,6 +12,7 @@
 #include "join/CrLfPlanner.h"
 #include "join/JoinProgress.h"
 #include "join/LineReader.h"
+#include "join/SkipLines.h"
 
 namespace calvenor {
 
@@ -36,7 +37,8 @@ VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinT
       output_(tuning.flush_size),
       pacer_(tuning.checkpoint_interval),
       options_(options),
-      by_option_(options.header_once || options.records || options.bom || options.source_column),
+      by_option_(options.header_once || options.records || options.bom || options.source_column ||
+                 options.skip_lines > 0 || options.union_headers),
       notes_(notes) {
   chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : kCopyChunkSize);
 }
@@ -45,23 +47,33 @@ bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
                                  CrLfPlanner::Options& plan, bool& skip_first) {
   // Marks of the inputs are never copied here: the output's one mark is written at its start.
   plan.start = input.sniffed.mark_size;
-  plan.records = options_.records;
+  if (options_.skip_lines > 0) {
+    plan.start = OffsetAfterLines(input.file, input.sniffed, plan.start, options_.skip_lines,
+                                  options_.records);
+  }
+  // The source column and the left-out header go by records whether or not records were asked
+  // for: a line break inside a quoted field is not the start of a record.
+  plan.records = options_.records || options_.source_column || options_.header_once;
   if (options_.source_column) {
-    plan.prefix = SourceColumnCell(SourceColumnName(source)) + ",";
+    plan.prefix = SourceColumnCell(SourceColumnText(source, options_.source_name)) + ",";
     plan.first_prefix = plan.prefix;
   }
-  if (!options_.header_once) return true;
-  FirstRecord first = ReadFirstRecord(input.file, input.sniffed, options_.records);
+  if (!options_.header_once || options_.union_headers) return true;
+  FirstRecord first = ReadFirstRecord(input.file, input.sniffed, plan.records, plan.start);
   if (first.empty_file) return false;
   if (!header_kept_) {
     header_kept_ = true;
     header_ = std::move(first);
     header_file_ = source;
-    if (options_.source_column) plan.first_prefix = "file,";
+    if (options_.source_column) plan.first_prefix = SourceColumnCell(options_.source_header) + ",";
     return true;
   }
   if (!first.SameText(header_) && notes_ != nullptr) {
-    notes_->header_differs.push_back(JoinNotes::HeaderDiffers{source, header_file_});
+    // Headers that differ only past what is kept of them, or in their quoting, are still told.
+    std::string columns = DescribeHeaderDifference(header_.text, first.text);
+    if (columns == "same columns in another order" && first.text == header_.text) columns.clear();
+    notes_->header_differs.push_back(
+        JoinNotes::HeaderDiffers{source, header_file_, QString::fromStdString(columns)});
   }
   if (first.end >= 0) {
     plan.start = first.end;
@@ -97,7 +109,7 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   }
   SniffedFile input;
   const bool readable = procedure.Step(112, [&] {
-    input = OpenTextFile(source);
+    input = OpenTextFile(source, options_.input_encoding);
     if (input.file.SameFileAs(output_.file())) {
       throw StepFailure(QStringLiteral("Cannot append ") + source +
                         QStringLiteral(" to itself: it is the output file"));
@@ -114,7 +126,9 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
       bool skip_first = false;
       if (by_option_ && !PlanOptions(source, input, plan, skip_first)) return;
       try {
-        if (ClassOf(input.sniffed.encoding) == EncodingClass::kUnicode) {
+        if (options_.union_headers) {
+          CopyUnion(std::move(input), procedure, plan);
+        } else if (!IsRawEncoding(input.sniffed.encoding)) {
           CopyDecoded(std::move(input), procedure, plan, skip_first);
         } else {
           CopyBytes(input, procedure, index == 1, std::move(plan));
@@ -243,6 +257,7 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   const std::int64_t mark =
       source.sniffed.encoding == Encoding::kUtf8Bom ? source.sniffed.mark_size : 0;
   if (!by_option_) plan.start = mark;
+  plan.cr_lines = source.sniffed.cr_lines;
   // The first file's mark starts the output, unless --bom has put one there already.
   if (first && mark > 0 && !options_.bom &&
       (source.file.size_at_open() > mark || !source.file.seekable())) {
@@ -297,12 +312,13 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
                                  const CrLfPlanner::Options& plan, bool skip_first) {
   const QString path = source.file.path();
-  LineReader reader(std::move(source.file), source.sniffed.encoding, source.sniffed.mark_size,
+  const std::int64_t start = by_option_ ? plan.start : source.sniffed.mark_size;
+  LineReader reader(std::move(source.file), source.sniffed.encoding, start,
                     OutputForm::kUtf8,
                     LineReader::Options{false,
                                         tuning_.read_chunk > 0 ? tuning_.read_chunk
                                                                : kDecodeChunkSize,
-                                        plan.records});
+                                        plan.records, false, source.sniffed.cr_lines});
   if (skip_first && reader.HasLine()) {
     std::string left_out;
     reader.SetSpill(output_.flush_size(), [&left_out] { left_out.clear(); });
@@ -319,6 +335,61 @@ void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
     prefix = &plan.prefix;
     reader.AppendLine(output_.buffer());
     output_.buffer().append("\r\n", 2);
+    output_.MaybeFlush();
+    CountLines(1);
+    if ((lines_ & 1023) == 0 && pacer_.Due()) procedure.Checkpoint();
+  }
+  NoteUnclosedQuote(reader.UnclosedQuote(), path);
+}
+
+void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
+                               const CrLfPlanner::Options& plan) {
+  const QString path = source.file.path();
+  const SniffedEncoding sniffed = source.sniffed;
+  LineReader reader(std::move(source.file), sniffed.encoding, plan.start, OutputForm::kUtf8,
+                    LineReader::Options{false,
+                                        tuning_.read_chunk > 0 ? tuning_.read_chunk
+                                                               : kDecodeChunkSize,
+                                        true, false, sniffed.cr_lines});
+  if (!reader.HasLine()) return;  // an empty file adds nothing, not even to the header
+  std::string record;
+  reader.AppendLine(record);
+  const std::vector<std::size_t> columns = union_.Map(record);
+  ByteBuffer& out = output_.buffer();
+  if (!union_written_) {
+    union_written_ = true;
+    if (options_.source_column) out += SourceColumnCell(options_.source_header) + ",";
+    out += union_.Record();
+    out.append("\r\n", 2);
+    CountLines(1);
+  }
+  std::vector<std::string_view> fields;
+  std::vector<std::string_view> cells(union_.size());
+  while (reader.HasLine()) {
+    record.clear();
+    reader.AppendLine(record);
+    if (record.empty()) continue;  // a blank line is no record
+    SplitRecord(record, fields);
+    std::fill(cells.begin(), cells.end(), std::string_view());
+    std::size_t extra = fields.size();  // fields past the file's header go after the union's
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i < columns.size() && columns[i] < cells.size()) {
+        cells[columns[i]] = fields[i];
+      } else if (extra == fields.size()) {
+        extra = i;
+      }
+    }
+    out += plan.prefix;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) out.append(1, ',');
+      out += cells[i];
+    }
+    for (std::size_t i = extra; i < fields.size(); ++i) {
+      if (i < columns.size() && columns[i] < cells.size()) continue;
+      out.append(1, ',');
+      out += fields[i];
+    }
+    out.append("\r\n", 2);
     output_.MaybeFlush();
     CountLines(1);
     if ((lines_ & 1023) == 0 && pacer_.Due()) procedure.Checkpoint();

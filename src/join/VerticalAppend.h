@@ -13,6 +13,7 @@
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/TextFiles.h"
+#include "join/UnionHeader.h"
 
 namespace calvenor {
 
@@ -31,6 +32,9 @@ class VerticalAppend {
   // while it is copied keeps what was copied, ended by CR LF when it stopped inside a line; a
   // failed output ends the join.
   void JoinFilesFSO(const QString& source, int index);
+  // With the union option: the header every file's records are aligned to. Set before the
+  // first file.
+  void SetUnion(UnionHeader header) { union_ = std::move(header); }
   // Closes the output; false when it failed (reported).
   bool Finish();
   // Closes the output after a cancel, keeping what was written.
@@ -56,6 +60,9 @@ class VerticalAppend {
   void EndOpenLine();
   void CopyDecoded(SniffedFile source, Procedure& procedure, const CrLfPlanner::Options& plan = {},
                    bool skip_first = false);
+  // Copies a file's records under the union's columns, after the union's header if it is not
+  // written yet.
+  void CopyUnion(SniffedFile source, Procedure& procedure, const CrLfPlanner::Options& plan);
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
@@ -78,6 +85,8 @@ class VerticalAppend {
   QString file_name_;
   std::int64_t lines_ = 0;
   std::int64_t file_start_ = 0;  // the output's size when the current file began
+  UnionHeader union_;
+  bool union_written_ = false;
 };
 
 }  // namespace calvenor

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,8 +16,8 @@ using testing::Fixture;
 using testing::FormTest;
 using testing::WaitUntil;
 
-const char* const kBoxes[] = {"CsvOptionHeaderOnce", "CsvOptionSourceColumn", "CsvOptionPad",
-                              "CsvOptionRecords", "CsvOptionBom"};
+const char* const kBoxes[] = {"CsvOptionHeaderOnce", "CsvOptionSourceColumn", "CsvOptionUnion",
+                              "CsvOptionPad",        "CsvOptionRecords",      "CsvOptionBom"};
 
 struct ScopeCase {
   const char* box;
@@ -30,6 +31,7 @@ const ScopeCase kScopeCases[] = {
     {"CsvOptionBom", "CsvScopeBoth", "Both directions: "},
     {"CsvOptionHeaderOnce", "CsvScopeVertical", "Vertical joins only: "},
     {"CsvOptionSourceColumn", "CsvScopeVertical", "Vertical joins only: "},
+    {"CsvOptionUnion", "CsvScopeVertical", "Vertical joins only: "},
     {"CsvOptionPad", "CsvScopeHorizontal", "Horizontal joins only: "},
 };
 
@@ -72,6 +74,7 @@ TEST_F(FormTest, CsvBoxesAreStoredAndSurviveARestart) {
   const std::vector<std::pair<const char*, const char*>> keys = {
       {"CsvOptionHeaderOnce", "HeaderOnce"},
       {"CsvOptionSourceColumn", "SourceColumn"},
+      {"CsvOptionUnion", "Union"},
       {"CsvOptionPad", "Pad"},
       {"CsvOptionRecords", "Records"},
       {"CsvOptionBom", "Bom"}};
@@ -119,11 +122,50 @@ TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {
   EXPECT_EQ(dialogs_.shown,
             (std::vector<std::string>{
                 "Message: The header of these files differs from the header of " +
-                    a.toStdString() + "; it was left out all the same:\n" + b.toStdString(),
+                    a.toStdString() + "; it was left out all the same:\n" + b.toStdString() +
+                    " (extra: ID; missing: id)\nUnion of headers lines the columns up by name.",
                 "Message: Done."}));
   EXPECT_EQ(Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),
             "file,id\r\na.csv,1\r\nb.csv,2\r\n");
 }
 
 }  // namespace
+// The options that take a value have a field each: restored from the store (a stored text that
+// is not valid is left out), put back when an invalid text is typed, and used by the join.
+TEST_F(FormTest, ValueFieldsAreStoredCheckedAndJoined) {
+  const QString a = fixture_.Write(QStringLiteral("in/a.csv"), "# export\r\nid\r\n1\r\n");
+  const QString b = fixture_.Write(QStringLiteral("in/b.csv"), "# export\r\nid\r\n2\r\n");
+  const QString out = fixture_.MakeFolder(QStringLiteral("out")) + QLatin1Char('/');
+  Store({{"Text2", out.toStdString()},
+         {"HeaderOnce", "True"},
+         {"SourceColumn", "True"},
+         {"SkipLines", "1"},
+         {"SourceHeader", "from"},
+         {"SourceColumnValue", "stem"},
+         {"InputEncoding", "klingon"}});
+  auto form = LoadForm();
+  EXPECT_EQ(Find<QLineEdit>(*form, "CsvOptionSkipLines").text(), "1");
+  EXPECT_EQ(Find<QLineEdit>(*form, "CsvOptionInputEncoding").text(), "");
+  auto& skip = Find<QLineEdit>(*form, "CsvOptionSkipLines");
+  skip.setText(QStringLiteral("many"));
+  emit skip.editingFinished();
+  EXPECT_EQ(skip.text(), "1");
+  EXPECT_EQ(Stored("SkipLines"), "1");
+  for (const CsvOptionBoxes::Field& field : CsvOptionBoxes::Fields()) {
+    auto& edit = Find<QLineEdit>(*form, field.name.toLatin1().constData());
+    EXPECT_TRUE(edit.toolTip().startsWith(QStringLiteral("Both directions: ")) ||
+                edit.toolTip().startsWith(QStringLiteral("Vertical joins only: ")))
+        << edit.toolTip().toStdString();
+    EXPECT_FALSE(edit.accessibleName().isEmpty());
+  }
+  bool finished = false;
+  QObject::connect(form.get(), &Form1::JoinFinished, [&](JoinResult) { finished = true; });
+  form->file_list().Add(a);
+  form->file_list().Add(b);
+  Find<QPushButton>(*form, "PushButton2").click();
+  ASSERT_TRUE(WaitUntil([&] { return finished && !form->WorkPending(); }));
+  EXPECT_EQ(Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),
+            "from,id\r\na,1\r\nb,2\r\n");
+}
+
 }  // namespace calvenor

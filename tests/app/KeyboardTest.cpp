@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/CsvOptionBoxes.h"
 #include "app/FileListView.h"
 #include "app/FormFixture.h"
 
@@ -242,8 +243,10 @@ TEST_F(FormTest, EveryControlHasAnAccessibleNameAndDescription) {
     EXPECT_FALSE(widget->accessibleName().isEmpty());
     EXPECT_FALSE(widget->accessibleDescription().isEmpty());
   }
-  // The design's 21, the five CSV option boxes and the three frames of their scopes.
-  EXPECT_EQ(controls, 29);
+  // The design's 21, a box for each flag of the CSV option table and the three frames of their
+  // scopes.
+  EXPECT_EQ(controls, 21 + static_cast<int>(CsvOptionBoxes::Boxes().size()) + 3 +
+                          static_cast<int>(CsvOptionBoxes::Fields().size()));
   struct Named {
     const char* control;
     const char* name;

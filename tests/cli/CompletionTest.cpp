@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <set>
 
+#include "cli/CliRun.h"
+#include "join/CsvOptionTable.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -91,8 +95,9 @@ TEST(CompletionTest, LoneDashOffersFilesAndOptions) {
       {"calvenor-join",
        {QStringLiteral("calvenor-join"), QStringLiteral("-")},
        "-dash.csv\n--vertical\n-H\n--horizontal\n--comma\n--comma-space\n-s\n--separator\n"
-       "-o\n--output\n--output-folder\n-e\n--ext\n--list\n-0\n--null\n-q\n--quiet\n--report\n"
-       "--header-once\n--source-column\n--pad\n--records\n--bom\n-h\n--help\n--version\n--\n"
+       "-o\n--output\n--output-folder\n-e\n--ext\n--list\n--check\n-0\n--null\n-q\n--quiet\n"
+       "--report\n--header-once\n--source-column\n--source-header\n--skip-lines\n"
+       "--input-encoding\n--union\n--pad\n--records\n--bom\n-h\n--help\n--version\n--\n"
        "-\n"},
       {"window",
        {QStringLiteral("calvenor"), QStringLiteral("-")},
@@ -104,6 +109,32 @@ TEST(CompletionTest, LoneDashOffersFilesAndOptions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Complete(fx.Path(), c.words), c.expected);
+  }
+}
+
+// The long options the completion offers are exactly those calvenor-join's --help lists, and
+// every option of the CSV option table is among them.
+TEST(CompletionTest, OffersEveryLongOptionOfTheProgram) {
+  Fixture fx;
+  std::set<std::string> completed;
+  for (const QByteArray& word :
+       Complete(fx.Path(), {QStringLiteral("calvenor-join"), QStringLiteral("--")}).split('\n')) {
+    if (word.startsWith("--") && word != "--") completed.insert(word.toStdString());
+  }
+  const testing::CliRun help = testing::RunTool({QStringLiteral("--help")});
+  ASSERT_EQ(help.status, 0);
+  std::set<std::string> listed;
+  const QRegularExpression long_option(QStringLiteral("(?:^|[ ,])(--[a-z0-9-]+)"));
+  for (const QString& line : QString::fromStdString(help.out).split(QLatin1Char('\n'))) {
+    // Option lines start with blanks and an option; the text beside them is left alone.
+    const QString head = line.trimmed().section(QStringLiteral("  "), 0, 0);
+    if (!line.startsWith(QLatin1Char(' ')) || !head.startsWith(QLatin1Char('-'))) continue;
+    auto matches = long_option.globalMatch(head);
+    while (matches.hasNext()) listed.insert(matches.next().captured(1).toStdString());
+  }
+  EXPECT_EQ(completed, listed);
+  for (const CsvOptionRow& row : CsvOptionTable()) {
+    EXPECT_EQ(completed.count(row.flag), 1u) << row.flag;
   }
 }
 

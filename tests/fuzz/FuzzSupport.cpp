@@ -210,6 +210,9 @@ std::optional<std::u32string> StrictDecode(std::string_view bytes, Encoding enco
     case Encoding::kUtf32LE:
     case Encoding::kUtf32BE:
       return StrictUtf32(bytes, encoding == Encoding::kUtf32LE);
+    case Encoding::kWindows1252:
+    case Encoding::kLatin1:
+      break;
   }
   return std::nullopt;
 }

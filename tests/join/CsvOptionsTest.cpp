@@ -148,7 +148,7 @@ TEST_F(CsvOptionsTest, OptionsOfTheOtherDirectionChangeNothing) {
 TEST_F(CsvOptionsTest, DifferingHeadersAndUnclosedQuotesAreTold) {
   Join({"id,name\r\n1,a\r\n", "\xEF\xBB\xBFid,name\n2,b\n", "ID,Name\n3,\"c\nd", "id,name"},
        JoinDirection::kVertical, With("header records"));
-  EXPECT_EQ(Fixture::Read(Output()).toStdString(), "id,name\r\n1,a\r\n2,b\r\n3,\"c\nd\r\n");
+  EXPECT_EQ(Fixture::Read(Output()).toStdString(), "id,name\r\n1,a\r\n2,b\r\n3,\"c\nd\"\r\n");
   const QString first = host_.entries[0];
   ASSERT_EQ(host_.notes.size(), 1u);
   ASSERT_EQ(host_.notes[0].header_differs.size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(CsvOptionsTest, DifferingHeadersAndUnclosedQuotesAreTold) {
   EXPECT_EQ(host_.messages, std::vector<QString>{QStringLiteral("Done.")});
 
   EXPECT_EQ(Join({"\"a\nb\n", "1\n2\n"}, JoinDirection::kHorizontal, With("records")),
-            "\"a\nb\n,1\r\n2\r\n");
+            "\"a\nb\n\",1\r\n2\r\n");
   ASSERT_EQ(host_.notes.size(), 1u);
   EXPECT_EQ(host_.notes[0].unclosed_quote, QStringList{host_.entries[0]});
 
@@ -219,7 +219,7 @@ TEST(RecordReaderTest, RecordsCrossEveryBufferEdge) {
   const QString path = fixture.Write(QStringLiteral("r.csv"), QByteArray::fromStdString(text));
   const std::vector<std::string> expected = {"a,\"x\r\ny\",\"\"\"q\"\"\"",
                                              "\"\",\"p\nq\",\"r,s\"", "5\" x,\"t\"\"\nu\"",
-                                             "last,\"open\n"};
+                                             "last,\"open\n\""};
   for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{65536}}) {
     SCOPED_TRACE(size);
     LineReader reader(FileHandle::Open(path, FileHandle::Mode::kRead), Encoding::kAnsi, 0,

@@ -1,0 +1,50 @@
+#include "join/ShortRecords.h"
+
+namespace calvenor {
+
+void FieldCounter::Take(char16_t unit) {
+  any_ = true;
+  if (quote_pending_) {
+    quote_pending_ = false;
+    if (unit == u'"') return;  // a doubled quote stands for one; the field goes on
+    quoted_ = false;
+  } else if (quoted_) {
+    if (unit == u'"') quote_pending_ = true;
+    return;
+  }
+  if (unit == delimiter_) {
+    ++fields_;
+    at_start_ = true;
+    return;
+  }
+  if (unit == u'"' && at_start_) quoted_ = true;
+  at_start_ = false;
+}
+
+void FieldCounter::Feed(const char* bytes, std::size_t count) {
+  if (form_ == OutputForm::kUtf8) {
+    for (std::size_t i = 0; i < count; ++i) Take(static_cast<unsigned char>(bytes[i]));
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!odd_) {
+      low_ = byte;
+      odd_ = true;
+    } else {
+      odd_ = false;
+      Take(static_cast<char16_t>(low_ | byte << 8));
+    }
+  }
+}
+
+void PadShortRecord(std::string& row, int counted, const FieldLayout& layout, OutputForm form) {
+  // A blank record gives every field; a record of n fields needs the delimiters after them.
+  const int missing = counted == 0 ? layout.fields - 1 : layout.fields - counted;
+  for (int i = 0; i < missing; ++i) {
+    row += layout.delimiter;
+    if (form == OutputForm::kUtf16LE) row += '\0';
+  }
+}
+
+}  // namespace calvenor

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "base/FileHandle.h"
+#include "join/Encoding.h"
+
+namespace calvenor {
+
+// The byte offset just past the first `count` lines (records, with `records`) of `file` from
+// byte `from` on, or the file's end when it holds fewer; the file's position is left where it
+// was (a stream's bytes are peeked at, not taken). A decoded file's offset counts its code
+// units in the file's own encoding.
+std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, std::int64_t from,
+                              std::int64_t count, bool records);
+
+}  // namespace calvenor

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace calvenor {
+
+// Splits one CSV record (UTF-8, comma-separated, without its terminator) into its fields as
+// written, quotes kept. A quote opens a quoted field only at the start of a field, as the
+// record rules say; inside one, two quotes stand for one.
+void SplitRecord(std::string_view record, std::vector<std::string_view>& fields);
+
+// A field's value: without its surrounding quotes, doubled quotes made single.
+std::string FieldValue(std::string_view field);
+
+// How the columns of `header` differ from those of `first` (both CSV records): the names only
+// `header` has and those it lacks, or that it holds the same names in another order.
+std::string DescribeHeaderDifference(std::string_view first, std::string_view header);
+
+// The header of a join by header names: every column of every file's header, in the order they
+// are first seen. A name that appears twice in one header is two columns, matched by occurrence:
+// the second "id" of one file goes under the second "id" of the union.
+class UnionHeader {
+ public:
+  // Adds the columns of `header` not seen before.
+  void Add(std::string_view header);
+  // For each column of `header`, the union column it goes under (every one has been added).
+  std::vector<std::size_t> Map(std::string_view header) const;
+  std::size_t size() const { return columns_.size(); }
+  // The union as a CSV record, names quoted where they need it; no terminator.
+  std::string Record() const;
+
+ private:
+  friend std::string DescribeHeaderDifference(std::string_view first, std::string_view header);
+  using Key = std::pair<std::string, int>;  // a name and its occurrence within its header
+  std::vector<Key> Keys(std::string_view header) const;
+
+  std::vector<Key> columns_;
+  std::map<Key, std::size_t> index_;
+};
+
+}  // namespace calvenor
