@@ -59,6 +59,49 @@ QString AnsiText(const std::string& bytes) {
   return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
+// Counts each kind of line end in a text that comes in pieces.
+struct LineEndCounts {
+  std::int64_t crlf = 0, lf = 0, cr = 0;
+  char previous = 0;  // the last byte fed, for a CR LF split between pieces
+
+  void Feed(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const char c = data[i];
+      if (c == '\n') {
+        (previous == '\r' ? crlf : lf) += 1;
+      } else if (previous == '\r') {
+        ++cr;
+      }
+      previous = c;
+    }
+  }
+};
+
+QString LineEndsName(const LineEndCounts& counts, bool cr_lines) {
+  // Lone CRs end lines only in a classic Mac file; elsewhere they are text.
+  const int kinds = (counts.crlf > 0) + (counts.lf > 0) + (counts.cr > 0 && cr_lines);
+  if (kinds == 0) return QStringLiteral("none");
+  if (kinds > 1) return QStringLiteral("mixed");
+  if (counts.crlf > 0) return QStringLiteral("CR LF");
+  if (counts.lf > 0) return QStringLiteral("LF");
+  return QStringLiteral("CR");
+}
+
+// The encoding's name: its mark's, or for a file without one what its bytes are.
+QString EncodingName(Encoding encoding, bool empty, bool ascii, Utf8Check& utf8) {
+  QString name = MarkName(encoding);
+  if (name.isEmpty()) {
+    if (empty) return QStringLiteral("none (empty)");
+    if (ascii) return QStringLiteral("ASCII");
+    if (utf8.Finish()) return QStringLiteral("UTF-8");
+    return QStringLiteral("8-bit, not UTF-8 (Windows-1252?)");
+  }
+  if (encoding == Encoding::kUtf8Bom && !utf8.Finish()) {
+    return QStringLiteral("UTF-8 (mark), with bytes that are not UTF-8");
+  }
+  return name;
+}
+
 }  // namespace
 
 FileCheck CheckFile(const QString& path) {
@@ -83,8 +126,7 @@ FileCheck CheckFile(const QString& path) {
   std::u16string units;
   std::string text;
   RecordScanner scanner;
-  std::int64_t crlf = 0, lf = 0, cr = 0;
-  char previous = 0;
+  LineEndCounts counts;
   char last = '\n';  // the last byte of the text, as if before its start a line had ended
   bool record_open = false;
   for (;;) {
@@ -108,15 +150,7 @@ FileCheck CheckFile(const QString& path) {
         ascii = static_cast<unsigned char>(data[i]) < 0x80;
       }
     }
-    for (std::size_t i = 0; i < size; ++i) {
-      const char c = data[i];
-      if (c == '\n') {
-        (previous == '\r' ? crlf : lf) += 1;
-      } else if (previous == '\r') {
-        ++cr;
-      }
-      previous = c;
-    }
+    counts.Feed(data, size);
     if (size > 0) last = data[size - 1];
     // Records: a classic Mac file's CRs end its lines.
     std::string translated;
@@ -139,38 +173,13 @@ FileCheck CheckFile(const QString& path) {
     }
     if (got == 0) break;
   }
-  if (previous == '\r') ++cr;  // a CR at the very end
+  if (counts.previous == '\r') ++counts.cr;  // a CR at the very end
   if (record_open) ++check.records;
-  const std::int64_t ends = input.sniffed.cr_lines ? cr : crlf + lf;
+  const std::int64_t ends = input.sniffed.cr_lines ? counts.cr : counts.crlf + counts.lf;
   const char line_end = input.sniffed.cr_lines ? '\r' : '\n';
   check.lines = ends + (!check.empty && last != line_end ? 1 : 0);
-  // Lone CRs end lines only in a classic Mac file; elsewhere they are text.
-  const int kinds = (crlf > 0) + (lf > 0) + (cr > 0 && input.sniffed.cr_lines);
-  if (kinds == 0) {
-    check.line_ends = QStringLiteral("none");
-  } else if (kinds > 1) {
-    check.line_ends = QStringLiteral("mixed");
-  } else if (crlf > 0) {
-    check.line_ends = QStringLiteral("CR LF");
-  } else if (lf > 0) {
-    check.line_ends = QStringLiteral("LF");
-  } else {
-    check.line_ends = QStringLiteral("CR");
-  }
-  check.encoding = MarkName(encoding);
-  if (check.encoding.isEmpty()) {
-    if (check.empty) {
-      check.encoding = QStringLiteral("none (empty)");
-    } else if (ascii) {
-      check.encoding = QStringLiteral("ASCII");
-    } else if (utf8.Finish()) {
-      check.encoding = QStringLiteral("UTF-8");
-    } else {
-      check.encoding = QStringLiteral("8-bit, not UTF-8 (Windows-1252?)");
-    }
-  } else if (encoding == Encoding::kUtf8Bom && !utf8.Finish()) {
-    check.encoding = QStringLiteral("UTF-8 (mark), with bytes that are not UTF-8");
-  }
+  check.line_ends = LineEndsName(counts, input.sniffed.cr_lines);
+  check.encoding = EncodingName(encoding, check.empty, ascii, utf8);
   return check;
 }
 
