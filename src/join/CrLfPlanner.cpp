@@ -131,9 +131,10 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   previous_ = chunk_[got - 1];
   offset_ += static_cast<std::int64_t>(got);
   // A long run in form leaves as a kernel copy now; a short one waits to be copied with what
-  // follows it. After a short read (most often the end of the file), from a stream, a file changed on the way, or once the
-  // kernel declines to copy, what is still in memory goes now, as the next read overwrites it.
-  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || !source_.seekable() ||
+  // follows it. After a short read (most often the end of the file), from a stream or a file
+  // changed on the way (a classic Mac file), or once the kernel declines to copy, what is still
+  // in memory goes now, as the next read overwrites it and the file's own bytes differ from it.
+  if (offset_ - span_start_ >= kernel_copy_min_ || got < chunk_.size() || through_memory() ||
       !source_.kernel_copy()) {
     AddSpan(piece, span_start_, offset_, chunk_offset);
     span_start_ = offset_;

@@ -79,7 +79,8 @@ class CrLfPlanner {
   void AddSpan(CopyPiece& piece, std::int64_t from, std::int64_t to, std::int64_t chunk_offset) {
     if (to <= from) return;
     // Bytes still in the chunk go through memory when they are few, when the source cannot be
-    // read again or is changed on the way (a classic Mac file), or when the kernel has declined to copy from it (they would be read twice).
+    // read again or is changed on the way (a classic Mac file), or when the kernel has declined
+    // to copy from it (they would be read twice).
     if (from >= chunk_offset &&
         (to - from < kernel_copy_min_ || through_memory() || !source_.kernel_copy())) {
       piece.bytes.append(chunk_.data() + (from - chunk_offset),

@@ -19,6 +19,7 @@
 #include "join/ByteCopy.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
+#include "join/ShortRecords.h"
 #include "join/SkipLines.h"
 
 namespace calvenor {
@@ -222,6 +223,9 @@ enum : char {
   kReading = 0,
   kPadding = 1,  // the reader has ended and gives its pad
   kLeaving = 2,  // the reader has ended and leaves after this row
+  // The reader is still reading, with --pad, and its short records are filled up to its width:
+  // its cells are taken the general way, their fields counted as they are read.
+  kCounting = 3,
 };
 
 struct HorizontalJoin::Merger {
@@ -250,11 +254,15 @@ struct HorizontalJoin::Merger {
   std::vector<QString> names;  // for the notes
   std::vector<char> framed;    // a temporary file of a grouped join, not an entry
   std::vector<std::string> pads;
+  std::vector<FieldLayout> layouts;  // of files that fill their short records (kCounting)
   std::vector<char> ended;  // with padding a file that has ended keeps its place in every row
   // Where the header of the current row's current frame sits in the buffer (temporary files).
   std::size_t frame_at = 0;
   // A failure to write the output met while a cell is read ends the join, not just that file.
   std::exception_ptr output_failure;
+  // The record whose fields are being counted for padding, and how far.
+  FieldCounter* counting = nullptr;
+  std::size_t counted_to = 0;
   QString output_name;
   // The row being built.
   std::size_t row_start = 0;
@@ -285,10 +293,12 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
       m.names.push_back(input.path);
       m.framed.push_back(input.framed ? 1 : 0);
       m.pads.push_back(std::move(input.pad));
+      m.layouts.push_back(input.layout);
+      const bool counting = options_.pad && !input.framed && input.layout.fields > 1;
+      m.ended.push_back(counting ? kCounting : kReading);
     });
   }
   inputs.clear();
-  m.ended.assign(m.readers.size(), kReading);
 }
 
 void HorizontalJoin::SetSpills(Merger& m) {
@@ -296,6 +306,9 @@ void HorizontalJoin::SetSpills(Merger& m) {
     // A long cell is written away as it is read, passing checkpoints on the way.
     reader.SetSpill(m.output.flush_size(), [this, &m] {
       if (pacer_.Due()) procedure_.Checkpoint();
+      if (m.counting != nullptr) {
+        m.counting->Feed(m.row.data() + m.counted_to, m.row.size() - m.counted_to);
+      }
       if (m.final) {
         m.OpenResult();
         m.output.Flush();
@@ -306,6 +319,7 @@ void HorizontalJoin::SetSpills(Merger& m) {
         m.frame_at = m.row.size();
         m.row.append(LineReader::kFrameHeaderSize, '\0');
       }
+      m.counted_to = m.row.size();
     });
   }
 }
@@ -331,6 +345,10 @@ char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_ce
   const char* data = nullptr;
   std::size_t size = 0;
   LineReader::View view = LineReader::View::kEnd;
+  if (m.ended[r] == kCounting) {
+    slow = true;
+    return out;
+  }
   if (m.ended[r] == kReading) {
     try {
       view = m.readers[r].NextView(data, size);
@@ -506,7 +524,7 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
 }
 
 bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
-  if (m.ended[r]) {
+  if (m.ended[r] != kReading && m.ended[r] != kCounting) {
     AppendPad(m, r);
     return true;
   }
@@ -522,10 +540,25 @@ bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
     if (m.any_cell) m.row += separator_;
     m.any_cell = true;
     try {
+      // A short record is filled up to its file's width; its fields are counted as it goes,
+      // since a long one is written away while it is read.
+      std::optional<FieldCounter> counter;
+      if (m.ended[r] == kCounting) {
+        counter.emplace(m.layouts[r].delimiter, form_);
+        m.counting = &*counter;
+        m.counted_to = m.row.size();
+      }
       m.readers[r].AppendLine(m.row);
+      if (counter) {
+        counter->Feed(m.row.data() + m.counted_to, m.row.size() - m.counted_to);
+        m.counting = nullptr;
+        PadShortRecord(m.row, counter->fields(), m.layouts[r], form_);
+      }
     } catch (const OutputFailure&) {
+      m.counting = nullptr;
       m.output_failure = std::current_exception();
     } catch (const StepFailure&) {
+      m.counting = nullptr;
       // A temporary file's frames already written stay as they are.
       const std::int64_t frame_start =
           m.output.size() - static_cast<std::int64_t>(m.row.size() - m.frame_at);
@@ -560,6 +593,7 @@ void HorizontalJoin::DropEndedReaders(Merger& m) {
       m.names[kept] = std::move(m.names[r]);
       m.framed[kept] = m.framed[r];
       m.pads[kept] = std::move(m.pads[r]);
+      m.layouts[kept] = m.layouts[r];
       m.ended[kept] = m.ended[r];
     }
     ++kept;
@@ -568,6 +602,7 @@ void HorizontalJoin::DropEndedReaders(Merger& m) {
   m.names.resize(kept);
   m.framed.resize(kept);
   m.pads.resize(kept);
+  m.layouts.resize(kept);
   m.ended.resize(kept);
 }
 

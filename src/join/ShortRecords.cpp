@@ -38,12 +38,12 @@ void FieldCounter::Feed(const char* bytes, std::size_t count) {
   }
 }
 
-void PadShortRecord(std::string& row, int counted, const FieldLayout& layout, OutputForm form) {
+void PadShortRecord(ByteBuffer& row, int counted, const FieldLayout& layout, OutputForm form) {
   // A blank record gives every field; a record of n fields needs the delimiters after them.
   const int missing = counted == 0 ? layout.fields - 1 : layout.fields - counted;
   for (int i = 0; i < missing; ++i) {
-    row += layout.delimiter;
-    if (form == OutputForm::kUtf16LE) row += '\0';
+    row.append(1, layout.delimiter);
+    if (form == OutputForm::kUtf16LE) row.append(1, '\0');
   }
 }
 

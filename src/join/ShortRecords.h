@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "join/ByteBuffer.h"
 #include "join/Encoding.h"
 #include "join/RecordScanner.h"
 
@@ -36,6 +37,6 @@ class FieldCounter {
 // Fills a record of `counted` fields (FieldCounter) that has fewer than its file's first record
 // with empty fields, appending their delimiters to `row` in output form. Longer records stay as
 // they are.
-void PadShortRecord(std::string& row, int counted, const FieldLayout& layout, OutputForm form);
+void PadShortRecord(ByteBuffer& row, int counted, const FieldLayout& layout, OutputForm form);
 
 }  // namespace calvenor

@@ -147,6 +147,28 @@ TEST_F(JoinEdgeTest, GroupedPadKeepsEveryFilesFields) {
             QByteArray("a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,0\r\n;;,;;,;;,;;,;;,;;,1\r\n"));
 }
 
+// Joined in groups, the short and blank records of each file are filled up to its width as in a
+// join of every file at once.
+TEST_F(JoinEdgeTest, GroupedPadFillsShortRecords) {
+  host_ = testing::FakeJoinHost();
+  host_.direction = JoinDirection::kHorizontal;
+  host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+  host_.csv.pad = true;
+  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+  for (int i = 0; i < 6; ++i) {
+    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(i), "a;b;c\n1\n\n"));
+  }
+  host_.entries.append(fixture_.Write(QStringLiteral("in/long.csv"), "0\n1\n2\n3\n"));
+  {
+    const OpenFileLimit limited(14);
+    result_ = command_.StartJoining(host_, host_);
+  }
+  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+  EXPECT_EQ(Fixture::Read(Output()),
+            QByteArray("a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,0\r\n1;;,1;;,1;;,1;;,1;;,1;;,1\r\n"
+                       ";;,;;,;;,;;,;;,;;,2\r\n;;,;;,;;,;;,;;,;;,3\r\n"));
+}
+
 // A first record of more than a mebibyte still gives every one of its fields to the pad.
 TEST_F(JoinEdgeTest, PadOfAFirstRecordBeyondAnyBuffer) {
   std::string header;

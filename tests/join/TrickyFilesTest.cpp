@@ -141,6 +141,20 @@ const TrickyCase kTrickyCases[] = {
     {"skip_horizontal_pad", kH, "skip=1 pad", {"x\na,b\nc,d\n", "y\n1\n"}, "a,b,1\r\nc,d,\r\n"},
     {"source_stem", kV, "source=stem", {"a\n"}, "0,a\r\n"},
     // Short records padded to their file's width.
+    {"pad_short_and_blank_records", kH, "pad", {"a,b,c\n1\n\n4,5\n", "x\ny\nz\nw\n"},
+     "a,b,c,x\r\n1,,,y\r\n,,,z\r\n4,5,,w\r\n"},
+    {"pad_short_quoted_and_long", kH, "pad records",
+     {"a,b\n\"1,\"\"2\"\n1,2,3\n\"p\nq\"\n", "x\ny\nz\nw\n"},
+     "a,b,x\r\n\"1,\"\"2\",,y\r\n1,2,3,z\r\n\"p\nq\",,w\r\n"},
+    {"pad_short_semicolons_utf16", kH, "pad", {"a;b\n1\n", Utf16("x\ny\n")},
+     Utf16("a;b,x\r\n1;,y\r\n"), {}, false},
+    // A record longer than the read buffers, whose quoted delimiters span several reads.
+    {"pad_short_long_quoted_record", kH, "pad",
+     {"a,b,c\n\"" + std::string(40, 'p') + ",q;r,s" + std::string(40, 't') + "\"\n",
+      "x\ny\n"},
+     "a,b,c,x\r\n\"" + std::string(40, 'p') + ",q;r,s" + std::string(40, 't') + "\",,,y\r\n"},
+    {"pad_short_tabs_after_ended_file", kH, "pad", {"h\n", "a\tb\tc\n1\n\n", "x\ny\nz\n"},
+     "h,a\tb\tc,x\r\n,1\t\t,y\r\n,\t\t,z\r\n", {}, false},
     {"pad_short_without_pad_stays", kH, "", {"a,b\n1\n", "x\ny\n"}, "a,b,x\r\n1,y\r\n", {}, false},
     // Files without a mark read in a declared encoding; a mark still decides for its file.
     {"latin1_to_utf8", kV, "encoding=latin1", {"caf\xe9\n\x80\n"}, "caf\xc3\xa9\r\n\xc2\x80\r\n"},
