@@ -4,14 +4,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include "app/SettingsStore.h"
-#include "join/CsvOptionTable.h"
-
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/SettingsStore.h"
+#include "join/CsvOptionTable.h"
 
 namespace calvenor {
 
@@ -49,10 +48,10 @@ std::span<const CsvOptionBoxes::Box> CsvOptionBoxes::Boxes() {
     for (const auto& [scope, words] : kScopeWords) {
       for (const CsvOptionRow& row : CsvOptionTable()) {
         if (!row.is_flag()) continue;
-        const OptionScope row_scope = row.only_for == JoinDirection::kVertical ? OptionScope::kVertical
-                                      : row.only_for == JoinDirection::kHorizontal
-                                          ? OptionScope::kHorizontal
-                                          : OptionScope::kBoth;
+        const OptionScope row_scope =
+            row.only_for == JoinDirection::kVertical     ? OptionScope::kVertical
+            : row.only_for == JoinDirection::kHorizontal ? OptionScope::kHorizontal
+                                                         : OptionScope::kBoth;
         if (row_scope != scope) continue;
         std::string help = row.help;
         for (const char* prefix : {"Vertical: ", "Horizontal: "}) {
@@ -63,9 +62,8 @@ std::span<const CsvOptionBoxes::Box> CsvOptionBoxes::Boxes() {
       }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      result.boxes.push_back(Box{rows[i].first->member, rows[i].first->key,
-                                 rows[i].first->caption, result.tooltips[i].c_str(),
-                                 rows[i].second});
+      result.boxes.push_back(Box{rows[i].first->member, rows[i].first->key, rows[i].first->caption,
+                                 result.tooltips[i].c_str(), rows[i].second});
     }
     return result;
   }();
@@ -111,13 +109,13 @@ const std::vector<CsvOptionBoxes::Field>& CsvOptionBoxes::Fields() {
     for (const CsvOptionRow& row : CsvOptionTable()) {
       if (row.set == nullptr) continue;
       // A flag that takes a value keeps its value under a key of its own.
-      const QString key = QString::fromLatin1(row.key) +
-                          (row.is_flag() ? QStringLiteral("Value") : QString());
-      const QString caption = QString::fromLatin1(row.caption) +
-                              (row.is_flag() ? QStringLiteral(" (") +
-                                                   QString::fromLatin1(row.value_name) +
-                                                   QLatin1Char(')')
-                                             : QString());
+      const QString key =
+          QString::fromLatin1(row.key) + (row.is_flag() ? QStringLiteral("Value") : QString());
+      const QString caption =
+          QString::fromLatin1(row.caption) +
+          (row.is_flag()
+               ? QStringLiteral(" (") + QString::fromLatin1(row.value_name) + QLatin1Char(')')
+               : QString());
       made.push_back(Field{&row, key, QStringLiteral("CsvOption") + key, caption,
                            QString::fromLatin1(ScopeWords(ScopeOf(row))) + HelpText(row),
                            ScopeOf(row)});

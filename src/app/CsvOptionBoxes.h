@@ -39,7 +39,7 @@ class CsvOptionBoxes {
 
   struct Scope {
     OptionScope scope;
-    const char* name;   // object name of its frame
+    const char* name;  // object name of its frame
     const char* title;
     const char* description;  // what a screen reader says of the frame
   };

@@ -3,8 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
-#include <QMimeData>
 #include <QHelpEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolTip>
 #include <algorithm>

@@ -100,9 +100,10 @@ Form1::Form1(Form1Services services, QWidget* parent)
               [this](const JoinSummary& summary) { ShowDoneMessage(summary); }},
           [this](JoinHost& host) { return services_.join(host); },
           [this](const JoinResult& result) { emit JoinFinished(result); }),
-      background_(this, BackgroundWork::Window{
-                            [this](const QStringList& paths) { AppendFound(paths); },
-                            [this](const ErrorReport& report) { task_host_.ReportError(report); }}) {
+      background_(this,
+                  BackgroundWork::Window{
+                      [this](const QStringList& paths) { AppendFound(paths); },
+                      [this](const ErrorReport& report) { task_host_.ReportError(report); }}) {
   if (services_.app_folder.isEmpty()) {
     services_.app_folder = AppFolder();
   }
@@ -138,9 +139,9 @@ Form1::Form1(Form1Services services, QWidget* parent)
   // The CSV options stand in a column of their own beside the design's controls, right of the
   // direction frame; the page grows by that column.
   const QRect direction_frame = ui_->Frame1->geometry();
-  QWidget* column = csv_boxes_.Create(
-      *design_, direction_frame.right() + 1 + kColumnGap, direction_frame.top(), kColumnMinWidth,
-      ui_->PushButton8, settings_, [this] { UpdateJoinChoices(); });
+  QWidget* column = csv_boxes_.Create(*design_, direction_frame.right() + 1 + kColumnGap,
+                                      direction_frame.top(), kColumnMinWidth, ui_->PushButton8,
+                                      settings_, [this] { UpdateJoinChoices(); });
   design_->setFixedSize(column->geometry().right() + 1 + kColumnGap, design_->height());
   setFixedSize(design_->size());
   ConnectControls();
@@ -372,7 +373,8 @@ void Form1::Text2_Change() {
 
 QString DoneDetails(const JoinSummary& summary) {
   QStringList parts;
-  if (!summary.output_path.isEmpty()) parts.append(QStringLiteral("Saved to ") + summary.output_path);
+  if (!summary.output_path.isEmpty())
+    parts.append(QStringLiteral("Saved to ") + summary.output_path);
   const QStringList& unread = summary.unread_inputs;
   if (!unread.isEmpty()) {
     QStringList names;
@@ -493,13 +495,13 @@ void Form1::ShowEntryAfterHistory(int position) {
 }
 
 void Form1::AppendFound(const QStringList& paths) {
-  history_.Edit(QStringLiteral("Add"), [&] { file_list_.Append(paths); },
-                kAddSteps + finished_adds_);
+  history_.Edit(
+      QStringLiteral("Add"), [&] { file_list_.Append(paths); }, kAddSteps + finished_adds_);
   added_in_walk_ += paths.size();
   // An Add All says how far it has come; its walk gives no other sign than the busy pointer.
   if (walk_busy_) {
-    ui_->ProgressBar1->SetCaption(QStringLiteral("Adding files: %1 added")
-                                      .arg(QLocale().toString(added_in_walk_)));
+    ui_->ProgressBar1->SetCaption(
+        QStringLiteral("Adding files: %1 added").arg(QLocale().toString(added_in_walk_)));
   }
 }
 
@@ -546,9 +548,9 @@ void Form1::ListView1_PointerMoved(const QPoint& point, bool button_down) {
   if (!button_down || Busy()) return;
   FileListView& list = *ui_->ListView1;
   // The swaps of one drag are one step of the history.
-  history_.Edit(QStringLiteral("Drag"),
-                [&] { drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list); },
-                kDragSteps + drags_);
+  history_.Edit(
+      QStringLiteral("Drag"),
+      [&] { drag_.MouseMove(list.EntryAt(point), list.BandAt(point), list); }, kDragSteps + drags_);
 }
 
 void Form1::ListView1_ButtonReleased() {
@@ -558,11 +560,9 @@ void Form1::ListView1_ButtonReleased() {
 
 void Form1::ListView1_PathsDropped(const QStringList& paths) {
   // Folders are walked on the worker; the drop itself sets no busy state.
-  background_.Run(
-      [paths](TaskHost& host, const BackgroundWork::Add& add) {
-        AddDroppedPaths(paths, host, add);
-      },
-      [this] { AddFinished(); });
+  background_.Run([paths](TaskHost& host,
+                          const BackgroundWork::Add& add) { AddDroppedPaths(paths, host, add); },
+                  [this] { AddFinished(); });
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

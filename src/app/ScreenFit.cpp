@@ -4,8 +4,7 @@
 
 namespace calvenor {
 
-WindowFit FitToScreen(QSize design, const QRect& available, const QMargins& frame,
-                      int scroll_bar) {
+WindowFit FitToScreen(QSize design, const QRect& available, const QMargins& frame, int scroll_bar) {
   const QSize room(std::max(available.width() - frame.left() - frame.right(), 1),
                    std::max(available.height() - frame.top() - frame.bottom(), 1));
   // A scroll bar along one side takes room from the other direction, which may then need a

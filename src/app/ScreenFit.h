@@ -10,8 +10,8 @@ namespace calvenor {
 // pixels (Qt scales them by the device pixel ratio, so the design size stays the design size on a
 // HiDPI screen).
 struct WindowFit {
-  QRect client;            // the window's client area, on the screen
-  bool scrolled = false;   // the design does not fit: the content scrolls
+  QRect client;           // the window's client area, on the screen
+  bool scrolled = false;  // the design does not fit: the content scrolls
 };
 
 // Places a window whose content has the fixed `design` size in the screen's `available` area.

@@ -90,9 +90,9 @@ bool ApplySkin(QWidget& window, const QString& skin_path) {
   // Pictures the sheet names as "skin:name.png" lie beside it.
   QDir::setSearchPaths(QString::fromLatin1(kSkinSearchPrefix), {info.absolutePath()});
   const QPalette& palette = window.palette();
-  SetWindowSurfaces(window, Surface{palette.color(QPalette::Button),
-                                    palette.color(QPalette::ButtonText),
-                                    palette.color(QPalette::Disabled, QPalette::ButtonText)});
+  SetWindowSurfaces(window,
+                    Surface{palette.color(QPalette::Button), palette.color(QPalette::ButtonText),
+                            palette.color(QPalette::Disabled, QPalette::ButtonText)});
   window.setStyleSheet(style_sheet);
   return true;
 }

@@ -103,8 +103,7 @@ FileHandle FileHandle::CreateNew(const QString& path, const QString& shown_path)
   const QByteArray native = NativePath(path);
   int fd;
   do {
-    fd = Sys().open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
+    fd = Sys().open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   const int error = errno;
   if (fd < 0 && error == EEXIST) return FileHandle();
@@ -215,9 +214,10 @@ std::size_t FileHandle::Read(char* buffer, std::size_t size) {
 }
 
 std::size_t FileHandle::ReadFiltered(char* buffer, std::size_t size) {
-  return filter_ ? filter_->Read(buffer, size,
-                                 [this](char* raw, std::size_t count) { return ReadRaw(raw, count); })
-                 : ReadRaw(buffer, size);
+  return filter_
+             ? filter_->Read(buffer, size,
+                             [this](char* raw, std::size_t count) { return ReadRaw(raw, count); })
+             : ReadRaw(buffer, size);
 }
 
 void FileHandle::SetReadFilter(std::unique_ptr<ReadFilter> filter) {
@@ -263,7 +263,9 @@ std::size_t FileHandle::ReadFromFile(char* buffer, std::size_t size) {
 
 void FileHandle::AwaitInput() const {
   for (;;) {
-    struct pollfd wait {fd_, POLLIN, 0};
+    struct pollfd wait {
+      fd_, POLLIN, 0
+    };
     const int ready = Sys().poll(&wait, 1, kWaitCheckMs);
     if (ready > 0 || (ready < 0 && errno != EINTR)) return;  // the read tells what it is
     PassStreamWaitCheck();
@@ -376,8 +378,8 @@ std::int64_t FileHandle::CopyFrom(const FileHandle& source, std::int64_t offset,
       continue;
     }
     if (moved < 0 && errno == EINTR) continue;
-    if (moved == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-        errno == EOPNOTSUPP || errno == EBADF || errno == EPERM) {
+    if (moved == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+        errno == EBADF || errno == EPERM) {
       source.kernel_copy_ = false;  // the rest of this source goes through memory
     }
     break;

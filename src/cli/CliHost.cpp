@@ -48,14 +48,15 @@ void CliHost::ShowNotes(const JoinNotes& notes) {
   for (const JoinNotes::HeaderDiffers& note : notes.header_differs) {
     QString line = note.file + QStringLiteral(": header differs from ") + note.first;
     if (!note.columns.isEmpty()) {
-      line += QStringLiteral(" (") + note.columns + QStringLiteral("); --union aligns columns by name");
+      line +=
+          QStringLiteral(" (") + note.columns + QStringLiteral("); --union aligns columns by name");
     }
     terminal_.Note(line);
   }
   for (const QString& file : notes.unclosed_quote) {
-    terminal_.Note(file + QStringLiteral(
-                              ": a quoted field is not closed at the end of the file; its last "
-                              "record ends there"));
+    terminal_.Note(file +
+                   QStringLiteral(": a quoted field is not closed at the end of the file; its last "
+                                  "record ends there"));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failures.h"
 #include "base/FileHandle.h"
 #include "base/StandardDescriptors.h"
 #include "cli/CliHost.h"
@@ -16,7 +17,6 @@
 #include "commands/AddFiles.h"
 #include "fs/AddFolder.h"
 #include "fs/Paths.h"
-#include "base/Failures.h"
 #include "join/CsvOptionTable.h"
 #include "join/FileCheck.h"
 #include "join/JoinCommand.h"
@@ -76,7 +76,7 @@ struct Options {
   bool list_only = false, null_ends = false, check = false;
   bool quiet = false, full_reports = false;
   CsvOptions csv;
-  std::vector<std::string> csv_values;     // the text given to each value option of the table
+  std::vector<std::string> csv_values;  // the text given to each value option of the table
   std::vector<CLI::Option*> csv_given;  // each row's option, to tell whether it was given
   std::vector<std::string> paths;
 };
@@ -163,8 +163,8 @@ void ApplyCsvOptions(Options& o) {
     }
     if (row.is_flag()) o.csv.*row.member = true;
     if (row.set != nullptr && !row.set(o.csv, QString::fromStdString(o.csv_values[i]))) {
-      throw CLI::ValidationError(row.flag, "not a valid " + std::string(row.value_name) + ": " +
-                                               o.csv_values[i]);
+      throw CLI::ValidationError(
+          row.flag, "not a valid " + std::string(row.value_name) + ": " + o.csv_values[i]);
     }
   }
 }

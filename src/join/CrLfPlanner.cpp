@@ -105,9 +105,8 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
   if (done_) return false;
 
   const std::int64_t chunk_offset = offset_;
-  const std::size_t got = source_.seekable()
-                              ? source_.ReadAt(chunk_.data(), chunk_.size(), offset_)
-                              : source_.Read(chunk_.data(), chunk_.size());
+  const std::size_t got = source_.seekable() ? source_.ReadAt(chunk_.data(), chunk_.size(), offset_)
+                                             : source_.Read(chunk_.data(), chunk_.size());
   if (got == 0) {
     Finish(piece, chunk_offset);
     return true;

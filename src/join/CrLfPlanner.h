@@ -53,8 +53,7 @@ class CrLfPlanner {
   // `kernel_copy_min` long are copied in the kernel rather than through memory.
   CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
               std::int64_t kernel_copy_min);
-  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
-              std::int64_t kernel_copy_min);
+  CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options, std::int64_t kernel_copy_min);
 
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);

@@ -31,9 +31,9 @@ QString JoinNotesMessage(const JoinNotes& notes) {
     QStringList files;
     bool columns_told = false;
     for (const JoinNotes::HeaderDiffers& note : notes.header_differs) {
-      files.append(note.columns.isEmpty() ? note.file
-                                          : note.file + QStringLiteral(" (") + note.columns +
-                                                QLatin1Char(')'));
+      files.append(note.columns.isEmpty()
+                       ? note.file
+                       : note.file + QStringLiteral(" (") + note.columns + QLatin1Char(')'));
       columns_told = columns_told || !note.columns.isEmpty();
     }
     AppendList(text,

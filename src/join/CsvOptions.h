@@ -3,10 +3,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-
-#include "join/Encoding.h"
 #include <string>
 #include <vector>
+
+#include "join/Encoding.h"
 
 namespace calvenor {
 
@@ -44,8 +44,8 @@ struct CsvOptions {
 // What a join with these options found worth telling, though it went on.
 struct JoinNotes {
   struct HeaderDiffers {
-    QString file;   // the file whose left-out first record differs
-    QString first;  // the file whose first record was kept
+    QString file;          // the file whose left-out first record differs
+    QString first;         // the file whose first record was kept
     QString columns = {};  // how the columns differ ("extra: ID; missing: id"), when known
   };
   std::vector<HeaderDiffers> header_differs;

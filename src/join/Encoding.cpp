@@ -36,11 +36,16 @@ EncodingClass ClassOf(Encoding encoding) {
 bool EncodingByName(const QString& name, Encoding& encoding) {
   const QString key = name.trimmed().toLower().remove(QLatin1Char('_'));
   static const std::pair<const char*, Encoding> kNames[] = {
-      {"utf-8", Encoding::kAnsi},          {"utf8", Encoding::kAnsi},
-      {"windows-1252", Encoding::kWindows1252}, {"cp1252", Encoding::kWindows1252},
-      {"latin1", Encoding::kLatin1},       {"iso-8859-1", Encoding::kLatin1},
-      {"utf-16le", Encoding::kUtf16LE},    {"utf-16be", Encoding::kUtf16BE},
-      {"utf-32le", Encoding::kUtf32LE},    {"utf-32be", Encoding::kUtf32BE},
+      {"utf-8", Encoding::kAnsi},
+      {"utf8", Encoding::kAnsi},
+      {"windows-1252", Encoding::kWindows1252},
+      {"cp1252", Encoding::kWindows1252},
+      {"latin1", Encoding::kLatin1},
+      {"iso-8859-1", Encoding::kLatin1},
+      {"utf-16le", Encoding::kUtf16LE},
+      {"utf-16be", Encoding::kUtf16BE},
+      {"utf-32le", Encoding::kUtf32LE},
+      {"utf-32be", Encoding::kUtf32BE},
   };
   for (const auto& [known, value] : kNames) {
     if (key == QLatin1String(known)) {

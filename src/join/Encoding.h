@@ -11,10 +11,16 @@
 namespace calvenor {
 
 enum class Encoding {
-  kAnsi, kUtf8Bom, kUtf16LE, kUtf16BE, kUtf32LE, kUtf32BE,
+  kAnsi,
+  kUtf8Bom,
+  kUtf16LE,
+  kUtf16BE,
+  kUtf32LE,
+  kUtf32BE,
   // Single-byte encodings a file without a mark may be declared in (--input-encoding); they are
   // decoded, never copied as they are.
-  kWindows1252, kLatin1,
+  kWindows1252,
+  kLatin1,
 };
 
 // True when the bytes of `encoding` are copied as they are into a UTF-8 output (the platform's

@@ -9,8 +9,8 @@ namespace calvenor {
 
 // What one reading of a file tells about it before a join: the check of `calvenor-join --check`.
 struct FileCheck {
-  QString encoding;    // by its mark, else a guess from its bytes
-  QString line_ends;   // "CR LF", "LF", "CR", "mixed" or "none"
+  QString encoding;   // by its mark, else a guess from its bytes
+  QString line_ends;  // "CR LF", "LF", "CR", "mixed" or "none"
   std::int64_t lines = 0;
   std::int64_t records = 0;  // by the record rules (line breaks inside quoted fields)
   int fields = 0;            // in the first record

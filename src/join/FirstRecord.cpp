@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::size_t kReadSize = std::size_t{64} << 10;
 
-void Keep(FirstRecord& record, const char* data, std::size_t count,
-          FieldLayoutCounter* counter) {
+void Keep(FirstRecord& record, const char* data, std::size_t count, FieldLayoutCounter* counter) {
   if (counter != nullptr) counter->Feed(data, count);
   record.length += static_cast<std::int64_t>(count);
   if (record.text.size() < FirstRecord::kKeep) {

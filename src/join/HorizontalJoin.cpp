@@ -48,8 +48,7 @@ class TemporaryFiles {
     // The folder is opened, and cleared of what killed runs left there, only when a join needs
     // groups.
     if (folder_fd_ < 0) {
-      folder_fd_ =
-          Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+      folder_fd_ = Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
       if (folder_fd_ >= 0) RemoveLeftoverTemporaries(folder_fd_);
     }
     if (folder_fd_ < 0) {
@@ -58,8 +57,7 @@ class TemporaryFiles {
     }
     files_.push_back(std::make_unique<TemporaryFile>(TemporaryFile::Create(
         folder_fd_, QStringLiteral("joined"), unnamed,
-        QStringLiteral("Cannot create a temporary file in ") + folder_ +
-            QStringLiteral(" for"),
+        QStringLiteral("Cannot create a temporary file in ") + folder_ + QStringLiteral(" for"),
         shown)));
     return *files_.back();
   }
@@ -146,8 +144,8 @@ bool HorizontalJoin::Run() {
     const bool open_ok = procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path, options_.input_encoding);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path, opened.sniffed, FileHandle(), FieldLayout(), std::string(), false, path,
-                  path, nullptr};
+      Input input{path,  opened.sniffed, FileHandle(), FieldLayout(), std::string(),
+                  false, path,           path,         nullptr};
       if (options_.skip_lines > 0) {
         input.start = OffsetAfterLines(opened.file, opened.sniffed, opened.sniffed.mark_size,
                                        options_.skip_lines, options_.records);
@@ -174,8 +172,8 @@ bool HorizontalJoin::Run() {
   separator_.clear();
   RefreshSeparator();
   for (Input& input : inputs) {
-    input.pad = EncodeText(
-        QString(input.layout.fields - 1, QLatin1Char(input.layout.delimiter)), form_);
+    input.pad =
+        EncodeText(QString(input.layout.fields - 1, QLatin1Char(input.layout.delimiter)), form_);
   }
   // Rows of a group are read back line by line, which would split the line breaks of quoted
   // fields; so a join record by record needs every file open at once.
@@ -276,20 +274,19 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   // The read buffers together stay near the size of a core's cache: a row takes a little from
   // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
-      tuning_.read_chunk > 0
-          ? tuning_.read_chunk
-          : std::clamp<std::size_t>(
-                (std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
-                std::size_t{4} << 10, std::size_t{1} << 20);
+      tuning_.read_chunk > 0 ? tuning_.read_chunk
+                             : std::clamp<std::size_t>(
+                                   (std::size_t{2} << 20) / std::max<std::size_t>(inputs.size(), 1),
+                                   std::size_t{4} << 10, std::size_t{1} << 20);
   m.readers.reserve(inputs.size());
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       OpenInput(input);
-      m.readers.emplace_back(std::move(input.file), input.sniffed.encoding,
-                             input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
-                             LineReader::Options{true, buffer_size,
-                                                 options_.records && !input.framed, input.framed,
-                                                 input.sniffed.cr_lines});
+      m.readers.emplace_back(
+          std::move(input.file), input.sniffed.encoding,
+          input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
+          LineReader::Options{true, buffer_size, options_.records && !input.framed, input.framed,
+                              input.sniffed.cr_lines});
       m.names.push_back(input.path);
       m.framed.push_back(input.framed ? 1 : 0);
       m.pads.push_back(std::move(input.pad));
@@ -340,8 +337,8 @@ void HorizontalJoin::EndReader(Merger& m, std::size_t r) {
   }
 }
 
-char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_cell,
-                               bool& any_line, bool& slow) {
+char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_cell, bool& any_line,
+                               bool& slow) {
   const char* data = nullptr;
   std::size_t size = 0;
   LineReader::View view = LineReader::View::kEnd;
@@ -410,8 +407,14 @@ bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open
       if (k > first) pad += separator_;
       pad += inputs[k].pad;
     }
-    Input joined{QString(), SniffedEncoding{Encoding::kAnsi, 0}, FileHandle(), FieldLayout(),
-                 std::move(pad), true, inputs[first].first_name, inputs[last - 1].last_name,
+    Input joined{QString(),
+                 SniffedEncoding{Encoding::kAnsi, 0},
+                 FileHandle(),
+                 FieldLayout(),
+                 std::move(pad),
+                 true,
+                 inputs[first].first_name,
+                 inputs[last - 1].last_name,
                  nullptr};
     const QString shown = GroupName(joined.first_name, joined.last_name);
     std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),

@@ -8,11 +8,11 @@
 #include "join/CsvOptions.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
-#include "join/RecordScanner.h"
 #include "join/LineReader.h"
 #include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
+#include "join/RecordScanner.h"
 #include "join/TextFiles.h"
 
 namespace calvenor {
@@ -52,8 +52,8 @@ class HorizontalJoin {
     SniffedEncoding sniffed;
     // Closed when too many are open and reopened when its group is joined; a stream stays open.
     FileHandle file;
-    FieldLayout layout;  // of its first record, for padding
-    std::string pad;     // the cell it gives a row it does not reach, with padding
+    FieldLayout layout;   // of its first record, for padding
+    std::string pad;      // the cell it gives a row it does not reach, with padding
     bool framed = false;  // a temporary file of a grouped join
     // What messages call it: the file itself, or the first and last file of a group.
     QString first_name, last_name;

@@ -5,8 +5,8 @@
 
 #include "base/Procedure.h"
 #include "join/JoinHost.h"
-#include "join/OutputTarget.h"
 #include "join/JoinTuning.h"
+#include "join/OutputTarget.h"
 #include "join/TextFiles.h"
 
 namespace calvenor {

@@ -12,8 +12,8 @@ namespace calvenor {
 LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
                        Options options)
     : file_(std::move(file)),
-      raw_(options.framed || (form == OutputForm::kUtf8 && (encoding == Encoding::kAnsi ||
-                                                             encoding == Encoding::kUtf8Bom))),
+      raw_(options.framed || (form == OutputForm::kUtf8 &&
+                              (encoding == Encoding::kAnsi || encoding == Encoding::kUtf8Bom))),
       views_(raw_ && !options.records && !options.framed),
       options_(options),
       decoder_(encoding),

@@ -146,7 +146,7 @@ class LineReader {
   void AppendFramed(Out& out);
 
   FileHandle file_;
-  bool raw_;  // bytes pass through unchanged (UTF-8 and ANSI into UTF-8)
+  bool raw_;    // bytes pass through unchanged (UTF-8 and ANSI into UTF-8)
   bool views_;  // lines can be handed out as views (raw, not records, not framed)
   Options options_;
   UnitDecoder decoder_;

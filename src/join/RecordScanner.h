@@ -37,7 +37,8 @@ class RecordScanner {
   static std::size_t Find(const Unit* data, std::size_t from, std::size_t to, Unit unit) {
     if constexpr (sizeof(Unit) == 1) {
       const void* found = std::memchr(data + from, unit, to - from);
-      return found == nullptr ? to : static_cast<std::size_t>(static_cast<const Unit*>(found) - data);
+      return found == nullptr ? to
+                              : static_cast<std::size_t>(static_cast<const Unit*>(found) - data);
     } else {
       return static_cast<std::size_t>(std::find(data + from, data + to, unit) - data);
     }

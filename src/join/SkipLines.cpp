@@ -80,7 +80,8 @@ std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, 
     decoder.Decode(std::string_view(bytes.data(), got), units);
     if (sniffed.cr_lines) CrToLf(units.data(), units.size());
     const std::size_t passed = PassLines(units.data(), units.size(), records, scanner, left);
-    for (std::size_t i = 0; i < passed; ++i) decoded_offset += UnitBytes(sniffed.encoding, units[i]);
+    for (std::size_t i = 0; i < passed; ++i)
+      decoded_offset += UnitBytes(sniffed.encoding, units[i]);
     if (left == 0) return decoded_offset;
   }
   return offset;

@@ -1,10 +1,10 @@
 #include "join/TextFiles.h"
 
-#include "join/ClassicMac.h"
-#include "join/GzipInput.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "join/ClassicMac.h"
+#include "join/GzipInput.h"
 
 namespace calvenor {
 

@@ -7,8 +7,8 @@ namespace calvenor {
 void SplitRecord(std::string_view record, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t start = 0;
-  bool quoted = false;    // inside a quoted field
-  bool at_start = true;   // the next character starts a field
+  bool quoted = false;   // inside a quoted field
+  bool at_start = true;  // the next character starts a field
   for (std::size_t i = 0; i < record.size(); ++i) {
     const char c = record[i];
     if (quoted) {

@@ -313,12 +313,10 @@ void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
                                  const CrLfPlanner::Options& plan, bool skip_first) {
   const QString path = source.file.path();
   const std::int64_t start = by_option_ ? plan.start : source.sniffed.mark_size;
-  LineReader reader(std::move(source.file), source.sniffed.encoding, start,
-                    OutputForm::kUtf8,
-                    LineReader::Options{false,
-                                        tuning_.read_chunk > 0 ? tuning_.read_chunk
-                                                               : kDecodeChunkSize,
-                                        plan.records, false, source.sniffed.cr_lines});
+  LineReader reader(
+      std::move(source.file), source.sniffed.encoding, start, OutputForm::kUtf8,
+      LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize,
+                          plan.records, false, source.sniffed.cr_lines});
   if (skip_first && reader.HasLine()) {
     std::string left_out;
     reader.SetSpill(output_.flush_size(), [&left_out] { left_out.clear(); });
@@ -346,11 +344,10 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
                                const CrLfPlanner::Options& plan) {
   const QString path = source.file.path();
   const SniffedEncoding sniffed = source.sniffed;
-  LineReader reader(std::move(source.file), sniffed.encoding, plan.start, OutputForm::kUtf8,
-                    LineReader::Options{false,
-                                        tuning_.read_chunk > 0 ? tuning_.read_chunk
-                                                               : kDecodeChunkSize,
-                                        true, false, sniffed.cr_lines});
+  LineReader reader(
+      std::move(source.file), sniffed.encoding, plan.start, OutputForm::kUtf8,
+      LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize,
+                          true, false, sniffed.cr_lines});
   if (!reader.HasLine()) return;  // an empty file adds nothing, not even to the header
   std::string record;
   reader.AppendLine(record);

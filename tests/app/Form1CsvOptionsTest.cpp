@@ -72,12 +72,9 @@ TEST_F(FormTest, CsvBoxesSitInTheFrameOfTheirScopeBesideTheDesign) {
 
 TEST_F(FormTest, CsvBoxesAreStoredAndSurviveARestart) {
   const std::vector<std::pair<const char*, const char*>> keys = {
-      {"CsvOptionHeaderOnce", "HeaderOnce"},
-      {"CsvOptionSourceColumn", "SourceColumn"},
-      {"CsvOptionUnion", "Union"},
-      {"CsvOptionPad", "Pad"},
-      {"CsvOptionRecords", "Records"},
-      {"CsvOptionBom", "Bom"}};
+      {"CsvOptionHeaderOnce", "HeaderOnce"}, {"CsvOptionSourceColumn", "SourceColumn"},
+      {"CsvOptionUnion", "Union"},           {"CsvOptionPad", "Pad"},
+      {"CsvOptionRecords", "Records"},       {"CsvOptionBom", "Bom"}};
   for (const auto& [name, key] : keys) {
     SCOPED_TRACE(key);
     EXPECT_EQ(Stored(key), "<absent>");
@@ -121,8 +118,8 @@ TEST_F(FormTest, JoinWithHeaderOnceNamesADifferingHeaderBeforeDone) {
   ASSERT_TRUE(WaitUntil([&] { return finished && !form->WorkPending(); }));
   EXPECT_EQ(dialogs_.shown,
             (std::vector<std::string>{
-                "Message: The header of these files differs from the header of " +
-                    a.toStdString() + "; it was left out all the same:\n" + b.toStdString() +
+                "Message: The header of these files differs from the header of " + a.toStdString() +
+                    "; it was left out all the same:\n" + b.toStdString() +
                     " (extra: ID; missing: id)\nUnion of headers lines the columns up by name.",
                 "Message: Done."}));
   EXPECT_EQ(Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),

@@ -189,7 +189,10 @@ const ShortcutCase kShortcutCases[] = {
     {"CtrlDownMovesDown", Qt::CTRL | Qt::Key_Down, "ListView1", "", {"A", "C", "B", "D"}},
     {"CtrlDownFromAButton", Qt::CTRL | Qt::Key_Down, "PushButton3", "", {"A", "C", "B", "D"}},
     // Delete removes the current entry whatever the shift state; no key clears the list.
-    {"CtrlShiftDeleteRemovesOne", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "ListView1", "",
+    {"CtrlShiftDeleteRemovesOne",
+     Qt::CTRL | Qt::SHIFT | Qt::Key_Delete,
+     "ListView1",
+     "",
      {"A", "C", "D"}},
     {"CtrlShiftDeleteInATextBoxStaysThere", Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, "Text1", "",
      kAbcd},

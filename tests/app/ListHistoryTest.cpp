@@ -39,8 +39,8 @@ class HistoryTest : public FormTest {
     QTest::keyClick(form_.get(), key.key(), key.keyboardModifiers());
   }
   std::vector<std::string> X() const {
-    return {"A", "B", "C", "D", (folder_ + "/x.csv").toStdString(),
-            (folder_ + "/y.csv").toStdString()};
+    return {
+        "A", "B", "C", "D", (folder_ + "/x.csv").toStdString(), (folder_ + "/y.csv").toStdString()};
   }
 
   QString folder_;
@@ -78,20 +78,31 @@ TEST_P(UndoTest, CtrlZTakesTheCommandBackAndCtrlShiftZMakesItAgain) {
 }
 
 const HistoryCase kHistoryCases[] = {
-    {"DeleteKey",
-     [](HistoryTest& t, Form1&) { QTest::keyClick(&t.List(), Qt::Key_Delete); },
-     [](const HistoryTest&) { return Entries_{"A", "C", "D"}; }},
+    {"DeleteKey", [](HistoryTest& t, Form1&) { QTest::keyClick(&t.List(), Qt::Key_Delete); },
+     [](const HistoryTest&) {
+       return Entries_{"A", "C", "D"};
+     }},
     {"DoubleClick",
      [](HistoryTest& t, Form1&) {
-       QTest::mouseDClick(t.List().viewport(), Qt::LeftButton, {}, FormTest::EntryCentre(t.List(), 3));
+       QTest::mouseDClick(t.List().viewport(), Qt::LeftButton, {},
+                          FormTest::EntryCentre(t.List(), 3));
      },
-     [](const HistoryTest&) { return Entries_{"A", "B", "D"}; }},
-    {"ClearList", [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton6").click(); },
+     [](const HistoryTest&) {
+       return Entries_{"A", "B", "D"};
+     }},
+    {"ClearList",
+     [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton6").click(); },
      [](const HistoryTest&) { return Entries_{}; }},
-    {"MoveUp", [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton5").click(); },
-     [](const HistoryTest&) { return Entries_{"B", "A", "C", "D"}; }},
-    {"MoveDown", [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton8").click(); },
-     [](const HistoryTest&) { return Entries_{"A", "C", "B", "D"}; }},
+    {"MoveUp",
+     [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton5").click(); },
+     [](const HistoryTest&) {
+       return Entries_{"B", "A", "C", "D"};
+     }},
+    {"MoveDown",
+     [](HistoryTest&, Form1& f) { FormTest::Find<QPushButton>(f, "PushButton8").click(); },
+     [](const HistoryTest&) {
+       return Entries_{"A", "C", "B", "D"};
+     }},
     // A drag over several entries swaps at each; the whole drag is one step.
     {"DragOverSeveralEntries",
      [](HistoryTest& t, Form1&) {
@@ -100,11 +111,13 @@ const HistoryCase kHistoryCases[] = {
        t.Mouse(QEvent::MouseMove, 4, Qt::LeftButton);
        t.Mouse(QEvent::MouseButtonRelease, 4, Qt::NoButton);
      },
-     [](const HistoryTest&) { return Entries_{"B", "D", "C", "A"}; }},
+     [](const HistoryTest&) {
+       return Entries_{"B", "D", "C", "A"};
+     }},
     {"AddFiles",
      [](HistoryTest& t, Form1& f) {
-       t.dialogs_.open_files = {OpenFilesAnswer{
-           t.folder_ + QChar(u'\0') + "x.csv" + QChar(u'\0') + "y.csv", false}};
+       t.dialogs_.open_files = {
+           OpenFilesAnswer{t.folder_ + QChar(u'\0') + "x.csv" + QChar(u'\0') + "y.csv", false}};
        FormTest::Find<QPushButton>(f, "PushButton1").click();
      },
      [](const HistoryTest& t) { return t.X(); }},
@@ -144,8 +157,7 @@ TEST_F(HistoryTest, ClearListThenCtrlZThenStartJoiningJoinsTheFilesAgain) {
   Key(Qt::CTRL | Qt::Key_Return);
   ASSERT_TRUE(WaitUntil([&] { return !dialogs_.shown.empty() && !form_->WorkPending(); }));
   EXPECT_EQ(dialogs_.shown, Entries_{"Message: Done."});
-  EXPECT_EQ(testing::Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(),
-            "1\r\n2\r\n");
+  EXPECT_EQ(testing::Fixture::Read(out + QStringLiteral("joined.csv")).toStdString(), "1\r\n2\r\n");
 }
 
 TEST_F(HistoryTest, UndoDoesNothingWhileAJoinRuns) {
@@ -168,7 +180,7 @@ TEST_F(HistoryTest, ANewCommandAfterAnUndoDropsWhatCouldBeRedone) {
   Find<QPushButton>(*form_, "PushButton5").click();  // B A C D
   Key(Qt::CTRL | Qt::Key_Z);                         // A B C D
   List().Select(4);
-  QTest::keyClick(&List(), Qt::Key_Delete);          // A B C
+  QTest::keyClick(&List(), Qt::Key_Delete);  // A B C
   Key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
   EXPECT_EQ(Entries(*form_), (Entries_{"A", "B", "C"}));
   Key(Qt::CTRL | Qt::Key_Z);

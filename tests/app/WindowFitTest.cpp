@@ -17,10 +17,10 @@ using testing::FormTest;
 // logical pixels, so the window's design size is multiplied by the scale on the screen.
 struct FitCase {
   const char* name;
-  QSize screen;      // device pixels
+  QSize screen;  // device pixels
   double scale;
-  QMargins frame;    // logical pixels
-  QRect client;      // expected, logical pixels
+  QMargins frame;  // logical pixels
+  QRect client;    // expected, logical pixels
   bool scrolled;
 };
 

@@ -65,10 +65,10 @@ TEST_F(FormTest, DoneSaysWhereTheOutputWentAndWhatWasSkippedAndOpensItsFolder) {
             "Saved to " + out.toStdString() +
                 "joined.csv\n\nNot read, or not to its end (see the error message): missing.csv");
   EXPECT_EQ(dialogs_.buttons_shown, std::vector<std::string>{"Show in Folder"});
-  EXPECT_EQ(shell_.opened,
-            std::vector<std::string>{QUrl::fromLocalFile(fixture_.Path(QStringLiteral("out")))
-                                         .toString()
-                                         .toStdString()});
+  EXPECT_EQ(
+      shell_.opened,
+      std::vector<std::string>{
+          QUrl::fromLocalFile(fixture_.Path(QStringLiteral("out"))).toString().toStdString()});
 }
 
 TEST_F(FormTest, ASeparatorTypedIntoItsBoxIsChosenStoredAndJoinedWith) {

@@ -1,9 +1,8 @@
-#include "base/OpenFileLimit.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
+#include "base/OpenFileLimit.h"
 #include "base/SystemCalls.h"
 
 namespace calvenor {

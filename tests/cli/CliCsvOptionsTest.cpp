@@ -39,7 +39,9 @@ TEST_F(CliCsvOptionsTest, EveryOptionReachesTheJoin) {
        {QStringLiteral("--header-once"), QStringLiteral("--source-column"),
         QStringLiteral("--records")},
        "file,id,name\r\na.csv,1,\"x\ny\"\r\nb.csv,2,z\r\n"},
-      {"bom", {QStringLiteral("--bom")}, "\xEF\xBB\xBFid,name\r\n1,\"x\r\ny\"\r\nID,Name\r\n2,z\r\n"},
+      {"bom",
+       {QStringLiteral("--bom")},
+       "\xEF\xBB\xBFid,name\r\n1,\"x\r\ny\"\r\nID,Name\r\n2,z\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,13 +91,22 @@ TEST(CliCheckTest, DescribesEveryFile) {
   const Row rows[] = {
       {"pc.csv", "a,b\n5,6\n", "ASCII\tLF\t2\t2\t2\t,\tfirst"},
       {"mac.csv", "a,b\r1,2\r3,4\r", "ASCII\tCR\t3\t3\t2\t,\tsame"},
-      {"crlf.csv", "\xEF\xBB\xBF" "a,b\r\n\"x\r\ny\",1\r\n", "UTF-8 (mark)\tCR LF\t3\t2\t2\t,\tsame"},
+      {"crlf.csv",
+       "\xEF\xBB\xBF"
+       "a,b\r\n\"x\r\ny\",1\r\n",
+       "UTF-8 (mark)\tCR LF\t3\t2\t2\t,\tsame"},
       {"mixed.csv", "a,b\r\n1,2\n3,4", "ASCII\tmixed\t3\t3\t2\t,\tsame"},
-      {"latin1.csv", "a,caf\xe9\n", "8-bit, not UTF-8 (Windows-1252?)\tLF\t1\t1\t2\t,\t"
-                                   "differs: extra: caf\xc3\xa9; missing: b"},
-      {"utf8.csv", "b,a\n\xc3\xa9,1\n", "UTF-8\tLF\t2\t2\t2\t,\tdiffers: same columns in another order"},
-      {"utf16.csv", QByteArray("\xFF\xFE" "a\0;\0b\0\n\0", 10), "UTF-16LE (mark)\tLF\t1\t1\t2\t;\t"
-                                                            "differs: delimiter ;, not ,"},
+      {"latin1.csv", "a,caf\xe9\n",
+       "8-bit, not UTF-8 (Windows-1252?)\tLF\t1\t1\t2\t,\t"
+       "differs: extra: caf\xc3\xa9; missing: b"},
+      {"utf8.csv", "b,a\n\xc3\xa9,1\n",
+       "UTF-8\tLF\t2\t2\t2\t,\tdiffers: same columns in another order"},
+      {"utf16.csv",
+       QByteArray("\xFF\xFE"
+                  "a\0;\0b\0\n\0",
+                  10),
+       "UTF-16LE (mark)\tLF\t1\t1\t2\t;\t"
+       "differs: delimiter ;, not ,"},
       {"empty.csv", "", "none (empty)\tnone\t0\t0\t0\t\tnone (empty)"},
       {"tabs.csv", "a\tb\tc\n", "ASCII\tLF\t1\t1\t3\ttab\tdiffers: delimiter tab, not ,"},
       {"unclosed.csv", "a,b\n\"x,1\n", "ASCII\tLF\t2\t2\t2\t,\tsame"},

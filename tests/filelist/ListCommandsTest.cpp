@@ -163,7 +163,9 @@ const ChangeCase kChangeCases[] = {
     {"Append", [](FileList& l) { l.Add(QStringLiteral("D")); }, {"A", "B", "C", "D"}},
     {"Insert", [](FileList& l) { l.Add(2, QStringLiteral("D")); }, {"A", "D", "B", "C"}},
     {"AppendMany",
-     [](FileList& l) { l.Append({QStringLiteral("D"), QStringLiteral("E")}); },
+     [](FileList& l) {
+       l.Append({QStringLiteral("D"), QStringLiteral("E")});
+     },
      {"A", "B", "C", "D", "E"}},
     {"Remove", [](FileList& l) { l.Remove(2); }, {"A", "C"}},
     {"Clear", [](FileList& l) { l.Clear(); }, {}},

@@ -24,8 +24,7 @@ namespace {
 #define CALVENOR_NOT_TRACED
 #endif
 
-CALVENOR_NOT_TRACED void Widen(std::string_view file, std::string& out,
-                                                    std::int64_t& lines) {
+CALVENOR_NOT_TRACED void Widen(std::string_view file, std::string& out, std::int64_t& lines) {
   out.resize(2 * file.size() + 2);
   char* put = out.data();
   lines = 0;

@@ -85,7 +85,8 @@ std::size_t Count(std::string_view text, std::string_view what) {
 void CheckDecoding(Encoding encoding, OutputForm form, std::string_view bytes,
                    std::uint32_t split_key, std::size_t buffer) {
   const std::u16string units = DecodeInPieces(encoding, bytes, {bytes.size()});
-  const std::u16string pieced = DecodeInPieces(encoding, bytes, PieceSizes(split_key, bytes.size(), 9));
+  const std::u16string pieced =
+      DecodeInPieces(encoding, bytes, PieceSizes(split_key, bytes.size(), 9));
   Check(pieced == units, "decoding in pieces gives the units of one pass",
         Hex(bytes) + "\nwhole:  " + Hex(units) + "\npieces: " + Hex(pieced));
   const std::u16string buffered =

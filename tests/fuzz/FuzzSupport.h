@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "join/Encoding.h"
 #include "base/FileHandle.h"
+#include "join/Encoding.h"
 
 // What the fuzz targets share: taking the fuzzer's bytes apart, cutting data into pieces,
 // in-memory files, a strict Unicode reference, and the check that stops a run with the reason.

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (flags & 1) != 0 ? OutputForm::kUtf16LE : OutputForm::kUtf8, LineReader::Options{},
           spill % 4 == 0 ? 0 : std::size_t{1} + spill / 4};
   run.options.empty_is_one_line = (flags & 2) != 0;
-  run.taking = (flags & 12) == 4 ? Taking::kViews
+  run.taking = (flags & 12) == 4   ? Taking::kViews
                : (flags & 12) == 8 ? Taking::kCopies
                                    : Taking::kAppend;
   run.options.buffer_size = BufferSize(buffer, run.options.buffer_size);

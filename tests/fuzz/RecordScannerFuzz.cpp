@@ -68,8 +68,8 @@ Ends ScannedEnds(const std::basic_string<Unit>& text, const std::vector<std::siz
 template <class Unit>
 void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed, std::size_t buffer) {
   const Ends expected = ReferenceEnds(text);
-  const Ends whole = ScannedEnds(text, text.empty() ? std::vector<std::size_t>{}
-                                                    : std::vector<std::size_t>{text.size()});
+  const Ends whole = ScannedEnds(
+      text, text.empty() ? std::vector<std::size_t>{} : std::vector<std::size_t>{text.size()});
   Check(whole.at == expected.at && whole.in_quotes == expected.in_quotes,
         "the scanner finds the record ends of the quoting rule");
   const Ends pieces = ScannedEnds(text, PieceSizes(seed, text.size(), 9));

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t start = 0;
   for (;;) {
     const std::size_t bar = text.find('|', start);
-    headers.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    headers.push_back(
+        text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -67,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!headers.empty()) {
     const std::vector<std::size_t> first = header.Map(headers.front());
     for (std::size_t i = 0; i < first.size(); ++i) {
-      Check(first[i] == i, "the first header's columns come first, in their order", headers.front());
+      Check(first[i] == i, "the first header's columns come first, in their order",
+            headers.front());
     }
   }
   return 0;

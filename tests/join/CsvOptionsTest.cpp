@@ -82,31 +82,57 @@ TEST_F(CsvOptionsTest, VerticalOptions) {
   RunCases(
       {
           {"header once", "header", {"h\r\n1\r\n", "h\r\n2\r\n", "h\n3"}, "h\r\n1\r\n2\r\n3\r\n"},
-          {"header once after an empty first file", "header", {"", "h\n1\n", "h\n2"},
+          {"header once after an empty first file",
+           "header",
+           {"", "h\n1\n", "h\n2"},
            "h\r\n1\r\n2\r\n"},
-          {"a file of only its header adds nothing", "header", {"h\n1\n", "h", "h\r\n"},
+          {"a file of only its header adds nothing",
+           "header",
+           {"h\n1\n", "h", "h\r\n"},
            "h\r\n1\r\n"},
-          {"header once keeps the first mark only", "header",
-           {"\xEF\xBB\xBFh\n1\n", "\xEF\xBB\xBFh\n2\n"}, "\xEF\xBB\xBFh\r\n1\r\n2\r\n"},
-          {"header once with a utf16 file", "header", {"h\r\n1\r\n", Utf16("h\r\n2\r\n")},
-           "h\r\n1\r\n2\r\n"},
-          {"bom", "bom", {"a\n", "\xEF\xBB\xBF" "b\n"}, "\xEF\xBB\xBF" "a\r\nb\r\n"},
-          {"bom over a utf16 file", "bom", {Utf16("z\n")}, "\xEF\xBB\xBFz\r\n"},
-          {"bom and header once", "bom header", {"h\r\n1\r\n", "\xEF\xBB\xBFh\r\n2\r\n"},
+          {"header once keeps the first mark only",
+           "header",
+           {"\xEF\xBB\xBFh\n1\n", "\xEF\xBB\xBFh\n2\n"},
            "\xEF\xBB\xBFh\r\n1\r\n2\r\n"},
-          {"source column", "source", {"a\nb", "", "c\r\n\r\n"},
+          {"header once with a utf16 file",
+           "header",
+           {"h\r\n1\r\n", Utf16("h\r\n2\r\n")},
+           "h\r\n1\r\n2\r\n"},
+          {"bom",
+           "bom",
+           {"a\n",
+            "\xEF\xBB\xBF"
+            "b\n"},
+           "\xEF\xBB\xBF"
+           "a\r\nb\r\n"},
+          {"bom over a utf16 file", "bom", {Utf16("z\n")}, "\xEF\xBB\xBFz\r\n"},
+          {"bom and header once",
+           "bom header",
+           {"h\r\n1\r\n", "\xEF\xBB\xBFh\r\n2\r\n"},
+           "\xEF\xBB\xBFh\r\n1\r\n2\r\n"},
+          {"source column",
+           "source",
+           {"a\nb", "", "c\r\n\r\n"},
            "0.csv,a\r\n0.csv,b\r\n2.csv,c\r\n2.csv,\r\n"},
-          {"source column and header once", "source header", {"h\n1\n", "h\n2\n"},
+          {"source column and header once",
+           "source header",
+           {"h\n1\n", "h\n2\n"},
            "file,h\r\n0.csv,1\r\n1.csv,2\r\n"},
-          {"source column with a utf16 file", "source", {Utf16("z\r\ny")}, "0.csv,z\r\n0.csv,y\r\n"},
-          {"records keep inner breaks as they are", "records",
+          {"source column with a utf16 file",
+           "source",
+           {Utf16("z\r\ny")},
+           "0.csv,z\r\n0.csv,y\r\n"},
+          {"records keep inner breaks as they are",
+           "records",
            {"1,\"x\ny\"\n2,\"p\r\nq\"\r\n3,\"\"\"\"\n"},
            "1,\"x\ny\"\r\n2,\"p\r\nq\"\r\n3,\"\"\"\"\r\n"},
-          {"a quote inside a plain field is text", "records", {"5\" screen,1\n2,3\n"},
+          {"a quote inside a plain field is text",
+           "records",
+           {"5\" screen,1\n2,3\n"},
            "5\" screen,1\r\n2,3\r\n"},
-          {"records in a utf16 file", "records", {Utf16("1,\"x\ny\"\n2")},
-           "1,\"x\ny\"\r\n2\r\n"},
-          {"header once, source column and records", "header source records",
+          {"records in a utf16 file", "records", {Utf16("1,\"x\ny\"\n2")}, "1,\"x\ny\"\r\n2\r\n"},
+          {"header once, source column and records",
+           "header source records",
            {"h,\"a\nb\"\n1,\"c\nd\"\n", "h,\"a\nb\"\r\n2,e\n", Utf16("h,\"a\nb\"\n3,\"f\r\ng\"")},
            "file,h,\"a\nb\"\r\n0.csv,1,\"c\nd\"\r\n1.csv,2,e\r\n2.csv,3,\"f\r\ng\"\r\n"},
       },
@@ -116,24 +142,39 @@ TEST_F(CsvOptionsTest, VerticalOptions) {
 TEST_F(CsvOptionsTest, HorizontalOptions) {
   RunCases(
       {
-          {"pad keeps every column in place", "pad", {"A\na1\na2\n", "B\n", "C\nc1\nc2\n"},
+          {"pad keeps every column in place",
+           "pad",
+           {"A\na1\na2\n", "B\n", "C\nc1\nc2\n"},
            "A,B,C\r\na1,,c1\r\na2,,c2\r\n"},
-          {"pad with the file's own delimiter", "pad", {"x,y\n1,2\n3,4\n", "p;q;r\n5;6;7\n"},
+          {"pad with the file's own delimiter",
+           "pad",
+           {"x,y\n1,2\n3,4\n", "p;q;r\n5;6;7\n"},
            "x,y,p;q;r\r\n1,2,5;6;7\r\n3,4,;;\r\n"},
           {"pad: a tie goes to comma", "pad", {"a;b,c\n", "z\nz\n"}, "a;b,c,z\r\n,,z\r\n"},
-          {"pad: quoted delimiters do not count", "pad", {"\"a,b\",c\n", "z\nz\n"},
+          {"pad: quoted delimiters do not count",
+           "pad",
+           {"\"a,b\",c\n", "z\nz\n"},
            "\"a,b\",c,z\r\n,,z\r\n"},
           {"pad with tabs", "pad", {"a\tb\tc\n", "1\n2\n"}, "a\tb\tc,1\r\n\t\t,2\r\n"},
           {"pad: an empty file is one empty field", "pad", {"", "1\n2\n"}, ",1\r\n,2\r\n"},
-          {"pad into a utf16 output", "pad", {"a,b\n", Utf16("1\n2\n")},
-           Utf16("a,b,1\r\n,,2\r\n")},
-          {"records pair record j of each file", "records", {"1,\"x\ny\"\n2,z\n", "p\nq\n"},
+          {"pad into a utf16 output", "pad", {"a,b\n", Utf16("1\n2\n")}, Utf16("a,b,1\r\n,,2\r\n")},
+          {"records pair record j of each file",
+           "records",
+           {"1,\"x\ny\"\n2,z\n", "p\nq\n"},
            "1,\"x\ny\",p\r\n2,z,q\r\n"},
-          {"records with a utf16 file", "records", {Utf16("\"x\r\ny\"\nz"), "p\nq"},
+          {"records with a utf16 file",
+           "records",
+           {Utf16("\"x\r\ny\"\nz"), "p\nq"},
            "\"x\r\ny\",p\r\nz,q\r\n"},
-          {"pad and records", "pad records", {"\"a\nb\",c\n", "1\n2\n3\n"},
+          {"pad and records",
+           "pad records",
+           {"\"a\nb\",c\n", "1\n2\n3\n"},
            "\"a\nb\",c,1\r\n,,2\r\n,,3\r\n"},
-          {"bom", "bom", {"a\n", "b\n"}, "\xEF\xBB\xBF" "a,b\r\n"},
+          {"bom",
+           "bom",
+           {"a\n", "b\n"},
+           "\xEF\xBB\xBF"
+           "a,b\r\n"},
           {"bom leaves a utf16 output alone", "bom", {"a\n", Utf16("b\n")}, Utf16("a,b\r\n")},
       },
       JoinDirection::kHorizontal);
@@ -199,9 +240,9 @@ TEST(FieldLayoutTest, SniffsTheDelimiterOutsideQuotes) {
     int fields;
   };
   const std::vector<Case> cases = {
-      {"", ',', 1},          {"a,b,c", ',', 3},        {"a;b;c,d", ';', 3},
-      {"a\tb", '\t', 2},     {"a|b|c|d", '|', 4},      {"a;b,c", ',', 2},
-      {"\"a;b;c\",d", ',', 2}, {"\"a\"\"\";b", ';', 2}, {"5\" a;b", ';', 2},
+      {"", ',', 1},        {"a,b,c", ',', 3}, {"a;b;c,d", ';', 3},     {"a\tb", '\t', 2},
+      {"a|b|c|d", '|', 4}, {"a;b,c", ',', 2}, {"\"a;b;c\",d", ',', 2}, {"\"a\"\"\";b", ';', 2},
+      {"5\" a;b", ';', 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
@@ -217,10 +258,10 @@ TEST(RecordReaderTest, RecordsCrossEveryBufferEdge) {
   const std::string text =
       "a,\"x\r\ny\",\"\"\"q\"\"\"\r\n\"\",\"p\nq\",\"r,s\"\n5\" x,\"t\"\"\nu\"\r\nlast,\"open\n";
   const QString path = fixture.Write(QStringLiteral("r.csv"), QByteArray::fromStdString(text));
-  const std::vector<std::string> expected = {"a,\"x\r\ny\",\"\"\"q\"\"\"",
-                                             "\"\",\"p\nq\",\"r,s\"", "5\" x,\"t\"\"\nu\"",
-                                             "last,\"open\n\""};
-  for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{65536}}) {
+  const std::vector<std::string> expected = {"a,\"x\r\ny\",\"\"\"q\"\"\"", "\"\",\"p\nq\",\"r,s\"",
+                                             "5\" x,\"t\"\"\nu\"", "last,\"open\n\""};
+  for (const std::size_t size :
+       {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{65536}}) {
     SCOPED_TRACE(size);
     LineReader reader(FileHandle::Open(path, FileHandle::Mode::kRead), Encoding::kAnsi, 0,
                       OutputForm::kUtf8, LineReader::Options{false, size, true});
@@ -240,9 +281,16 @@ TEST(RecordReaderTest, RecordsCrossEveryBufferEdge) {
 class RecordsAgainstReferenceTest : public CsvOptionsTest {
  protected:
   static std::string RandomCsv(std::mt19937& random, int records, const char* header) {
-    static const std::vector<std::string> kFields = {
-        "plain", "", "\"a,b\"", "\"say \"\"hi\"\"\"", "\"line one\nline two\"",
-        "\"crlf\r\ninside\"", "caf\xC3\xA9", "\"\"", "\"\n\"", "42"};
+    static const std::vector<std::string> kFields = {"plain",
+                                                     "",
+                                                     "\"a,b\"",
+                                                     "\"say \"\"hi\"\"\"",
+                                                     "\"line one\nline two\"",
+                                                     "\"crlf\r\ninside\"",
+                                                     "caf\xC3\xA9",
+                                                     "\"\"",
+                                                     "\"\n\"",
+                                                     "42"};
     std::string text = std::string(header) + "\r\n";
     for (int r = 0; r < records; ++r) {
       for (int f = 0; f < 3; ++f) {

@@ -1,15 +1,15 @@
 #include "join/FaultySystemCalls.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -109,8 +109,8 @@ ssize_t FaultyCopy(int in, loff_t* in_offset, int out, loff_t* out_offset, std::
     errno = EIO;
     return -1;
   }
-  return Native().copy_file_range(in, in_offset, out, out_offset,
-                                  static_cast<std::size_t>(allowed), flags);
+  return Native().copy_file_range(in, in_offset, out, out_offset, static_cast<std::size_t>(allowed),
+                                  flags);
 }
 
 int FaultyUnlink(const char* path) {

@@ -10,9 +10,9 @@
 
 #include "join/FakeJoinHost.h"
 #include "join/FaultySystemCalls.h"
-#include "join/JoinFixture.h"
 #include "join/HorizontalJoin.h"
 #include "join/JoinCommand.h"
+#include "join/JoinFixture.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -467,7 +467,7 @@ class GroupedJoinTest : public testing::JoinFixture {
         file += QStringLiteral("f%1l%2\r\n").arg(f).arg(i).toStdString();
       }
       if (f % 7 == 3) file += "trailing";  // no terminator
-      if (f % 9 == 4) file += "\n\n";       // empty lines
+      if (f % 9 == 4) file += "\n\n";      // empty lines
       files_.push_back(file);
     }
   }

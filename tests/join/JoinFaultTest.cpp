@@ -87,10 +87,14 @@ Faults CopyFault(bool nothing, int error) {
 // Short reads and kernel copies that decline are no end of a file: nothing is lost.
 TEST_F(JoinFaultTest, ShortReadsAndDecliningCopiesLoseNothing) {
   const std::vector<FaultRow> rows = {
-      {"reads of 1 byte", ReadLimit(1)},          {"reads of 2 bytes", ReadLimit(2)},
-      {"reads of 3 bytes", ReadLimit(3)},         {"reads of 7 bytes", ReadLimit(7)},
-      {"reads of 4096 bytes", ReadLimit(4096)},   {"reads of 65537 bytes", ReadLimit(65537)},
-      {"copy gives nothing", CopyFault(true, 0)}, {"copy across devices", CopyFault(false, EXDEV)},
+      {"reads of 1 byte", ReadLimit(1)},
+      {"reads of 2 bytes", ReadLimit(2)},
+      {"reads of 3 bytes", ReadLimit(3)},
+      {"reads of 7 bytes", ReadLimit(7)},
+      {"reads of 4096 bytes", ReadLimit(4096)},
+      {"reads of 65537 bytes", ReadLimit(65537)},
+      {"copy gives nothing", CopyFault(true, 0)},
+      {"copy across devices", CopyFault(false, EXDEV)},
       {"copy not built in", CopyFault(false, ENOSYS)},
       {"copy fails but reads work", CopyFault(false, EIO)},
   };
@@ -145,9 +149,9 @@ TEST_F(JoinFaultTest, VerticalInputFailureKeepsWholeLinesAndGoesOn) {
       Faults faults;
       faults.fail_at = row.fail_at;
       faults.copy_gives_nothing = row.copy_gives_nothing;
-      EXPECT_EQ(JoinWithFaults(bad, faults, JoinDirection::kVertical),
-                CrLf(kFirst) + CrLf(bad.substr(0, static_cast<std::size_t>(row.fail_at))) +
-                    CrLf(kLast));
+      EXPECT_EQ(
+          JoinWithFaults(bad, faults, JoinDirection::kVertical),
+          CrLf(kFirst) + CrLf(bad.substr(0, static_cast<std::size_t>(row.fail_at))) + CrLf(kLast));
       ExpectOneInputFailure(row.step);
     }
   }
@@ -163,8 +167,7 @@ TEST_F(JoinFaultTest, HorizontalInputFailureAddsNothingFromThatRowOn) {
     for (const std::int64_t fail_at : {5, 8}) {  // inside the second line
       Faults faults;
       faults.fail_at = fail_at;
-      EXPECT_EQ(JoinWithFaults(bad, faults, JoinDirection::kHorizontal),
-                "a1,b1,c1\r\na2,c2\r\n");
+      EXPECT_EQ(JoinWithFaults(bad, faults, JoinDirection::kHorizontal), "a1,b1,c1\r\na2,c2\r\n");
       ExpectOneInputFailure(156);
     }
   }
@@ -310,9 +313,9 @@ TEST_F(JoinFaultTest, OutputFailureLeavesTheOldOutputUntouched) {
       }
       EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
       ASSERT_EQ(host_.reports.size(), 1u);
-      EXPECT_EQ(host_.reports[0].step, rename_fails ? 118 : direction == JoinDirection::kVertical
-                                                                ? 130
-                                                                : 200);
+      EXPECT_EQ(host_.reports[0].step, rename_fails                            ? 118
+                                       : direction == JoinDirection::kVertical ? 130
+                                                                               : 200);
       EXPECT_TRUE(host_.reports[0].description.contains(
           QStringLiteral("(the old joined.csv was left untouched)")))
           << host_.reports[0].description.toStdString();

@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <string>
 #include <vector>
 
@@ -24,7 +23,7 @@ struct TuningRow {
 };
 
 inline JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
-                 std::size_t flush_size) {
+                        std::size_t flush_size) {
   JoinTuning tuning;
   tuning.read_chunk = chunk;
   tuning.kernel_copy_min = kernel_copy_min;

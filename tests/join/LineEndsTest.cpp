@@ -73,8 +73,8 @@ TEST_P(WidenTest, ScanFindsTheLoneLineFeedsWhereverItIsCut) {
     SCOPED_TRACE(cut);
     std::vector<std::size_t> first, second;
     std::size_t count = ScanLineEnds(text.data(), cut, 0, first);
-    count += ScanLineEnds(text.data() + cut, text.size() - cut, cut == 0 ? '\0' : text[cut - 1],
-                          second);
+    count +=
+        ScanLineEnds(text.data() + cut, text.size() - cut, cut == 0 ? '\0' : text[cut - 1], second);
     for (const std::size_t at : second) first.push_back(cut + at);
     EXPECT_EQ(first, expected);
     EXPECT_EQ(count, lfs);
@@ -83,9 +83,8 @@ TEST_P(WidenTest, ScanFindsTheLoneLineFeedsWhereverItIsCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WidenTest,
-    ::testing::Values(WidenCase{"Empty", ""}, WidenCase{"OneByte", "a"},
-                      WidenCase{"LoneLf", "\n"}, WidenCase{"CrLf", "\r\n"},
-                      WidenCase{"LoneCrIsText", "a\rb\r"},
+    ::testing::Values(WidenCase{"Empty", ""}, WidenCase{"OneByte", "a"}, WidenCase{"LoneLf", "\n"},
+                      WidenCase{"CrLf", "\r\n"}, WidenCase{"LoneCrIsText", "a\rb\r"},
                       WidenCase{"Mixed", "a\nb\r\nc\n\n\r\r\nd"},
                       WidenCase{"ShortLfLines", Repeat("abc\n", 40)},
                       WidenCase{"CrLfLines", Repeat("0123456789,abcdefghij\r\n", 8)},

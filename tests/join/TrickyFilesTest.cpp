@@ -3,7 +3,6 @@
 // joined at every tuning (reads of 1, 2, 7 bytes and the defaults), and outputs that are CSV are
 // read back with Python's csv module.
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <QFileInfo>
@@ -29,7 +28,8 @@ using testing::TuningRow;
 // "source-header=name".
 CsvOptions With(const std::string& words) {
   CsvOptions options;
-  for (const QString& word : QString::fromStdString(words).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+  for (const QString& word :
+       QString::fromStdString(words).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     const QString name = word.section(QLatin1Char('='), 0, 0);
     const QString value = word.section(QLatin1Char('='), 1);
     if (name == QLatin1String("header")) options.header_once = true;
@@ -79,7 +79,7 @@ struct TrickyCase {
   std::vector<std::string> files;  // contents, in list order; named 0.csv, 1.csv, ...
   std::string expected;
   std::vector<int> unclosed = {};  // the files named in the unclosed-quote note
-  bool csv = true;            // the output is CSV that Python's reader can check
+  bool csv = true;                 // the output is CSV that Python's reader can check
 };
 
 const JoinDirection kV = JoinDirection::kVertical;
@@ -87,9 +87,15 @@ const JoinDirection kH = JoinDirection::kHorizontal;
 
 const TrickyCase kTrickyCases[] = {
     // Classic Mac files.
-    {"mac_header_once_after_pc", kV, "header", {"a,b\n5,6\n", "a,b\r1,2\r3,4\r"},
+    {"mac_header_once_after_pc",
+     kV,
+     "header",
+     {"a,b\n5,6\n", "a,b\r1,2\r3,4\r"},
      "a,b\r\n5,6\r\n1,2\r\n3,4\r\n"},
-    {"mac_first_header_once", kV, "header", {"a,b\r1,2\r", "a,b\r\n3,4\r\n"},
+    {"mac_first_header_once",
+     kV,
+     "header",
+     {"a,b\r1,2\r", "a,b\r\n3,4\r\n"},
      "a,b\r\n1,2\r\n3,4\r\n"},
     {"mac_plain", kV, "", {"a,b\r1,2\r"}, "a,b\r\n1,2\r\n"},
     {"mac_without_last_cr", kV, "", {"a\rb"}, "a\r\nb\r\n"},
@@ -100,114 +106,209 @@ const TrickyCase kTrickyCases[] = {
     {"mac_utf16_header_once", kV, "header", {"h\n1\n", Utf16("h\r2\r")}, "h\r\n1\r\n2\r\n"},
     {"mac_source_column", kV, "source", {"h\r1\r", "x\n"}, "0.csv,h\r\n0.csv,1\r\n1.csv,x\r\n"},
     {"mac_records", kV, "records", {"a,\"x\ry\"\r2\r"}, "a,\"x\ny\"\r\n2\r\n"},
-    {"mac_source_and_header", kV, "source header", {"h\r1\r", "h\r2\r"},
+    {"mac_source_and_header",
+     kV,
+     "source header",
+     {"h\r1\r", "h\r2\r"},
      "file,h\r\n0.csv,1\r\n1.csv,2\r\n"},
     {"crlf_file_keeps_stray_cr", kV, "", {"a\rb\r\nc\r\n"}, "a\rb\r\nc\r\n", {}, false},
     {"lf_file_keeps_stray_cr", kV, "", {"a\rb\nc"}, "a\rb\r\nc\r\n", {}, false},
     {"mac_horizontal", kH, "", {"a\rb\r", "1\n2\n"}, "a,1\r\nb,2\r\n"},
     {"mac_horizontal_pad", kH, "pad", {"a,b\r1,2\r3,4\r", "x\n"}, "a,b,x\r\n1,2,\r\n3,4,\r\n"},
-    {"mac_horizontal_records", kH, "records", {"\"p\rq\",1\r2,3\r", "z\n"},
+    {"mac_horizontal_records",
+     kH,
+     "records",
+     {"\"p\rq\",1\r2,3\r", "z\n"},
      "\"p\nq\",1,z\r\n2,3\r\n"},
-    {"mac_horizontal_utf16", kH, "", {"1\r2\r", Utf16("a\rb\r")}, Utf16("1,a\r\n2,b\r\n"), {},
+    {"mac_horizontal_utf16",
+     kH,
+     "",
+     {"1\r2\r", Utf16("a\rb\r")},
+     Utf16("1,a\r\n2,b\r\n"),
+     {},
      false},
     // A quote left open is closed at the end of its file.
-    {"unclosed_then_next_file", kV, "records header", {"a,b\n\"x,1\n", "a,b\n2,3\n"},
-     "a,b\r\n\"x,1\n\"\r\n2,3\r\n", {0}},
+    {"unclosed_then_next_file",
+     kV,
+     "records header",
+     {"a,b\n\"x,1\n", "a,b\n2,3\n"},
+     "a,b\r\n\"x,1\n\"\r\n2,3\r\n",
+     {0}},
     {"unclosed_without_line_end", kV, "records", {"a,\"x", "b\n"}, "a,\"x\"\r\nb\r\n", {0}},
     {"unclosed_utf16", kV, "records", {Utf16("x,\"open"), "b\n"}, "x,\"open\"\r\nb\r\n", {0}},
     {"unclosed_horizontal", kH, "records", {"\"a\nb\n", "1\n2\n"}, "\"a\nb\n\",1\r\n2\r\n", {0}},
-    {"unclosed_horizontal_middle", kH, "records", {"1\n2\n", "x,\"y", "p\nq\n"},
-     "1,x,\"y\",p\r\n2,q\r\n", {1}},
+    {"unclosed_horizontal_middle",
+     kH,
+     "records",
+     {"1\n2\n", "x,\"y", "p\nq\n"},
+     "1,x,\"y\",p\r\n2,q\r\n",
+     {1}},
     // The options find records by the record rules, with or without records asked for.
-    {"source_column_over_quoted_break", kV, "source", {"\"x\r\ny\",1\nq,2\n"},
+    {"source_column_over_quoted_break",
+     kV,
+     "source",
+     {"\"x\r\ny\",1\nq,2\n"},
      "0.csv,\"x\r\ny\",1\r\n0.csv,q,2\r\n"},
-    {"header_once_with_quoted_break", kV, "header", {"a,\"b\nc\"\n1,2\n", "a,\"b\nc\"\n3,4\n"},
+    {"header_once_with_quoted_break",
+     kV,
+     "header",
+     {"a,\"b\nc\"\n1,2\n", "a,\"b\nc\"\n3,4\n"},
      "a,\"b\nc\"\r\n1,2\r\n3,4\r\n"},
-    {"header_once_quoted_break_utf16", kV, "header", {"a,\"b\nc\"\n1\n", Utf16("a,\"b\nc\"\n2\n")},
+    {"header_once_quoted_break_utf16",
+     kV,
+     "header",
+     {"a,\"b\nc\"\n1\n", Utf16("a,\"b\nc\"\n2\n")},
      "a,\"b\nc\"\r\n1\r\n2\r\n"},
     {"header_once_unclosed_header", kV, "header", {"h\n1\n", "\"h\n2\n"}, "h\r\n1\r\n"},
     // Lines skipped before anything else.
-    {"skip_two_lines", kV, "skip=2", {"# one\n# two\na\n1\n", "x\r\ny\r\nb\r\n"}, "a\r\n1\r\nb\r\n"},
-    {"skip_then_header_once", kV, "skip=1 header", {"junk\nh\n1\n", "junk\r\nh\r\n2\r\n"},
+    {"skip_two_lines",
+     kV,
+     "skip=2",
+     {"# one\n# two\na\n1\n", "x\r\ny\r\nb\r\n"},
+     "a\r\n1\r\nb\r\n"},
+    {"skip_then_header_once",
+     kV,
+     "skip=1 header",
+     {"junk\nh\n1\n", "junk\r\nh\r\n2\r\n"},
      "h\r\n1\r\n2\r\n"},
     {"skip_more_than_the_file", kV, "skip=5 header", {"a\nb\n", "h\n1\n"}, ""},
     {"skip_records", kV, "skip=1 records", {"\"a\nb\"\nc\n"}, "c\r\n"},
     {"skip_lines_not_records", kV, "skip=1", {"\"a\nb\"\nc\n"}, "b\"\r\nc\r\n", {}, false},
     {"skip_utf16", kV, "skip=1 header", {"x\nh\n1\n", Utf16("x\r\nh\r\n2\r\n")}, "h\r\n1\r\n2\r\n"},
     {"skip_mac", kV, "skip=1", {"x\ra\rb\r"}, "a\r\nb\r\n"},
-    {"skip_source_header", kV, "skip=1 header source source-header=from",
-     {"x\nh\n1\n", "y\nh\n2\n"}, "from,h\r\n0.csv,1\r\n1.csv,2\r\n"},
+    {"skip_source_header",
+     kV,
+     "skip=1 header source source-header=from",
+     {"x\nh\n1\n", "y\nh\n2\n"},
+     "from,h\r\n0.csv,1\r\n1.csv,2\r\n"},
     {"skip_horizontal", kH, "skip=1", {"x\na\nb\n", "y\n1\n"}, "a,1\r\nb\r\n"},
     {"skip_horizontal_pad", kH, "skip=1 pad", {"x\na,b\nc,d\n", "y\n1\n"}, "a,b,1\r\nc,d,\r\n"},
     {"source_stem", kV, "source=stem", {"a\n"}, "0,a\r\n"},
     // Short records padded to their file's width.
-    {"pad_short_and_blank_records", kH, "pad", {"a,b,c\n1\n\n4,5\n", "x\ny\nz\nw\n"},
+    {"pad_short_and_blank_records",
+     kH,
+     "pad",
+     {"a,b,c\n1\n\n4,5\n", "x\ny\nz\nw\n"},
      "a,b,c,x\r\n1,,,y\r\n,,,z\r\n4,5,,w\r\n"},
-    {"pad_short_quoted_and_long", kH, "pad records",
+    {"pad_short_quoted_and_long",
+     kH,
+     "pad records",
      {"a,b\n\"1,\"\"2\"\n1,2,3\n\"p\nq\"\n", "x\ny\nz\nw\n"},
      "a,b,x\r\n\"1,\"\"2\",,y\r\n1,2,3,z\r\n\"p\nq\",,w\r\n"},
-    {"pad_short_semicolons_utf16", kH, "pad", {"a;b\n1\n", Utf16("x\ny\n")},
-     Utf16("a;b,x\r\n1;,y\r\n"), {}, false},
+    {"pad_short_semicolons_utf16",
+     kH,
+     "pad",
+     {"a;b\n1\n", Utf16("x\ny\n")},
+     Utf16("a;b,x\r\n1;,y\r\n"),
+     {},
+     false},
     // A record longer than the read buffers, whose quoted delimiters span several reads.
-    {"pad_short_long_quoted_record", kH, "pad",
-     {"a,b,c\n\"" + std::string(40, 'p') + ",q;r,s" + std::string(40, 't') + "\"\n",
-      "x\ny\n"},
+    {"pad_short_long_quoted_record",
+     kH,
+     "pad",
+     {"a,b,c\n\"" + std::string(40, 'p') + ",q;r,s" + std::string(40, 't') + "\"\n", "x\ny\n"},
      "a,b,c,x\r\n\"" + std::string(40, 'p') + ",q;r,s" + std::string(40, 't') + "\",,,y\r\n"},
-    {"pad_short_tabs_after_ended_file", kH, "pad", {"h\n", "a\tb\tc\n1\n\n", "x\ny\nz\n"},
-     "h,a\tb\tc,x\r\n,1\t\t,y\r\n,\t\t,z\r\n", {}, false},
+    {"pad_short_tabs_after_ended_file",
+     kH,
+     "pad",
+     {"h\n", "a\tb\tc\n1\n\n", "x\ny\nz\n"},
+     "h,a\tb\tc,x\r\n,1\t\t,y\r\n,\t\t,z\r\n",
+     {},
+     false},
     {"pad_short_without_pad_stays", kH, "", {"a,b\n1\n", "x\ny\n"}, "a,b,x\r\n1,y\r\n", {}, false},
     // Files without a mark read in a declared encoding; a mark still decides for its file.
     {"latin1_to_utf8", kV, "encoding=latin1", {"caf\xe9\n\x80\n"}, "caf\xc3\xa9\r\n\xc2\x80\r\n"},
-    {"windows1252_to_utf8", kV, "encoding=windows-1252", {"caf\xe9\n\x80\n"},
+    {"windows1252_to_utf8",
+     kV,
+     "encoding=windows-1252",
+     {"caf\xe9\n\x80\n"},
      "caf\xc3\xa9\r\n\xe2\x82\xac\r\n"},
-    {"windows1252_with_bom_and_header", kV, "encoding=windows-1252 bom header",
-     {"h\n\xe9\n", "\xEF\xBB\xBFh\n\xc3\xa9\n"}, "\xEF\xBB\xBFh\r\n\xc3\xa9\r\n\xc3\xa9\r\n"},
-    {"utf16le_without_mark", kV, "encoding=utf-16le", {std::string("a\0\r\0b\0\r\0", 8)},
+    {"windows1252_with_bom_and_header",
+     kV,
+     "encoding=windows-1252 bom header",
+     {"h\n\xe9\n", "\xEF\xBB\xBFh\n\xc3\xa9\n"},
+     "\xEF\xBB\xBFh\r\n\xc3\xa9\r\n\xc3\xa9\r\n"},
+    {"utf16le_without_mark",
+     kV,
+     "encoding=utf-16le",
+     {std::string("a\0\r\0b\0\r\0", 8)},
      "a\r\nb\r\n"},
-    {"utf16be_without_mark_skip", kV, "encoding=utf-16be skip=1",
-     {std::string("\0x\0\n\0y\0\n", 8), "\xEF\xBB\xBFq\nz\n"}, "y\r\nz\r\n"},
-    {"latin1_horizontal_pad", kH, "encoding=latin1 pad", {"\xe9,b\n", "1\n2\n"},
+    {"utf16be_without_mark_skip",
+     kV,
+     "encoding=utf-16be skip=1",
+     {std::string("\0x\0\n\0y\0\n", 8), "\xEF\xBB\xBFq\nz\n"},
+     "y\r\nz\r\n"},
+    {"latin1_horizontal_pad",
+     kH,
+     "encoding=latin1 pad",
+     {"\xe9,b\n", "1\n2\n"},
      "\xc3\xa9,b,1\r\n,,2\r\n"},
     // Gzip files, whatever their name, read as the text they hold.
     {"gzip_header_once", kV, "header", {Gzip("a,b\n1,2\n"), "a,b\n3,4\n"}, "a,b\r\n1,2\r\n3,4\r\n"},
     {"gzip_members", kV, "", {Gzip("a\n") + Gzip("b\n")}, "a\r\nb\r\n"},
-    {"gzip_horizontal_pad", kH, "pad", {Gzip("x,y\n1,2\n3,4\n"), "p\n"},
+    {"gzip_horizontal_pad",
+     kH,
+     "pad",
+     {Gzip("x,y\n1,2\n3,4\n"), "p\n"},
      "x,y,p\r\n1,2,\r\n3,4,\r\n"},
     {"gzip_utf16_mac", kV, "", {Gzip(Utf16("a\rb\r"))}, "a\r\nb\r\n"},
-    {"gzip_union_skip", kV, "union skip=1", {Gzip("#\na,b\n1,2\n"), "#\nb\n3\n"},
+    {"gzip_union_skip",
+     kV,
+     "union skip=1",
+     {Gzip("#\na,b\n1,2\n"), "#\nb\n3\n"},
      "a,b\r\n1,2\r\n,3\r\n"},
     {"gzip_empty", kV, "", {Gzip(""), "z\n"}, "z\r\n"},
     // Headers aligned by name.
-    {"union_order_and_membership", kV, "union",
+    {"union_order_and_membership",
+     kV,
+     "union",
      {"id,name\n1,ann\n", "name,zip,id\r\nbob,75,2\r\n", "zip\n80\n"},
      "id,name,zip\r\n1,ann,\r\n2,bob,75\r\n,,80\r\n"},
-    {"union_quoted_names_and_breaks", kV, "union",
+    {"union_quoted_names_and_breaks",
+     kV,
+     "union",
      {"\"a,b\",c\n1,2\n", "c,\"a,b\"\n\"x\ny\",3\n"},
      "\"a,b\",c\r\n1,2\r\n3,\"x\ny\"\r\n"},
-    {"union_repeated_name_by_occurrence", kV, "union", {"id,id\n1,2\n", "id,v,id\n3,4,5\n"},
+    {"union_repeated_name_by_occurrence",
+     kV,
+     "union",
+     {"id,id\n1,2\n", "id,v,id\n3,4,5\n"},
      "id,id,v\r\n1,2,\r\n3,5,4\r\n"},
-    {"union_short_long_and_blank_records", kV, "union", {"a,b\n1\n\n2,3,4\n"},
+    {"union_short_long_and_blank_records",
+     kV,
+     "union",
+     {"a,b\n1\n\n2,3,4\n"},
      "a,b\r\n1,\r\n2,3,4\r\n"},
-    {"union_source_and_mark", kV, "union source bom",
-     {"\xEF\xBB\xBF" "a\n1\n", Utf16("b\r\n2\r\n"), "", "a\n"},
-     "\xEF\xBB\xBF" "file,a,b\r\n0.csv,1,\r\n1.csv,,2\r\n"},
-    {"union_mac_and_skip", kV, "union skip=1", {"#\ra,b\r1,2\r", "#\nb\n3\n"},
+    {"union_source_and_mark",
+     kV,
+     "union source bom",
+     {"\xEF\xBB\xBF"
+      "a\n1\n",
+      Utf16("b\r\n2\r\n"), "", "a\n"},
+     "\xEF\xBB\xBF"
+     "file,a,b\r\n0.csv,1,\r\n1.csv,,2\r\n"},
+    {"union_mac_and_skip",
+     kV,
+     "union skip=1",
+     {"#\ra,b\r1,2\r", "#\nb\n3\n"},
      "a,b\r\n1,2\r\n,3\r\n"},
     {"union_unclosed_quote", kV, "union", {"a\n\"x\n", "a\n2\n"}, "a\r\n\"x\n\"\r\n2\r\n", {0}},
     // Empty and header-only files.
-    {"empty_and_header_only", kV, "header source", {"", "h\n", "h\r\n1\r\n"},
+    {"empty_and_header_only",
+     kV,
+     "header source",
+     {"", "h\n", "h\r\n1\r\n"},
      "file,h\r\n2.csv,1\r\n"},
 };
 
-class TrickyFilesTest
-    : public JoinFixture,
-      public ::testing::WithParamInterface<std::tuple<TrickyCase, TuningRow>> {
+class TrickyFilesTest : public JoinFixture,
+                        public ::testing::WithParamInterface<std::tuple<TrickyCase, TuningRow>> {
  protected:
   // Reads the output with Python's csv module and compares it with the expected bytes read
   // the same way: both must parse, to the same records.
   void CheckWithPython(const std::string& expected) {
-    const QString expected_path = fixture_.Write(QStringLiteral("expected.csv"),
-                                                 QByteArray::fromStdString(expected));
+    const QString expected_path =
+        fixture_.Write(QStringLiteral("expected.csv"), QByteArray::fromStdString(expected));
     const char* script =
         "import csv,sys\n"
         "def rows(p):\n"
@@ -234,8 +335,8 @@ TEST_P(TrickyFilesTest, JoinsEveryRecordInItsPlace) {
   host_.csv = options;
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
   for (std::size_t i = 0; i < c.files.size(); ++i) {
-    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(i),
-                                        QByteArray::fromStdString(c.files[i])));
+    host_.entries.append(
+        fixture_.Write(QStringLiteral("in/%1.csv").arg(i), QByteArray::fromStdString(c.files[i])));
   }
   result_ = command_.StartJoining(host_, host_);
   const std::string output = Fixture::Read(Output()).toStdString();
@@ -266,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(JoinFixture, UnionMatchesAnIndependentReader) {
   std::mt19937 random(18);
   const std::vector<std::string> names = {"id", "name", "\"a,b\"", "city", "zip", "id"};
-  const std::vector<std::string> values = {"1", "", "\"x,y\"", "\"line\nbreak\"", "caf\xC3\xA9",
-                                           "\"q\"\"\""};
+  const std::vector<std::string> values = {"1",           "",         "\"x,y\"", "\"line\nbreak\"",
+                                           "caf\xC3\xA9", "\"q\"\"\""};
   host_ = testing::FakeJoinHost();
   host_.csv.union_headers = true;
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
@@ -284,8 +385,8 @@ TEST_F(JoinFixture, UnionMatchesAnIndependentReader) {
       }
       text += random() % 2 == 0 ? "\n" : "\r\n";
     }
-    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(f),
-                                        QByteArray::fromStdString(text)));
+    host_.entries.append(
+        fixture_.Write(QStringLiteral("in/%1.csv").arg(f), QByteArray::fromStdString(text)));
   }
   for (const TuningRow& row : kTuningRows) {
     SCOPED_TRACE(row.name);
@@ -345,12 +446,15 @@ TEST_F(BomRefusalTest, RefusesInputThatIsNotUtf8) {
 
   // UTF-8 text, with or without its mark, and UTF-16 are joined.
   host_.messages.clear();
-  host_.entries = {fixture_.Write(QStringLiteral("u8.csv"), "caf\xc3\xa9\n"),
-                   fixture_.Write(QStringLiteral("m8.csv"), "\xEF\xBB\xBF\xe2\x82\xac\n"),
-                   fixture_.Write(QStringLiteral("u16.csv"), QByteArray::fromStdString(Utf16("z\n")))};
+  host_.entries = {
+      fixture_.Write(QStringLiteral("u8.csv"), "caf\xc3\xa9\n"),
+      fixture_.Write(QStringLiteral("m8.csv"), "\xEF\xBB\xBF\xe2\x82\xac\n"),
+      fixture_.Write(QStringLiteral("u16.csv"), QByteArray::fromStdString(Utf16("z\n")))};
   result_ = command_.StartJoining(host_, host_);
   EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-  EXPECT_EQ(Fixture::Read(Output()).toStdString(), "\xEF\xBB\xBF" "caf\xc3\xa9\r\n\xe2\x82\xac\r\nz\r\n");
+  EXPECT_EQ(Fixture::Read(Output()).toStdString(),
+            "\xEF\xBB\xBF"
+            "caf\xc3\xa9\r\n\xe2\x82\xac\r\nz\r\n");
 }
 
 struct Utf8Row {
@@ -375,20 +479,22 @@ TEST_P(Utf8CheckTest, TellsWellFormedText) {
   EXPECT_EQ(bytewise.Finish(), row.valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Utf8CheckTest,
-    ::testing::Values(Utf8Row{"empty", "", true}, Utf8Row{"ascii", "plain text, long enough", true},
-                      Utf8Row{"two_bytes", "caf\xc3\xa9", true},
-                      Utf8Row{"three_bytes", "\xe2\x82\xac", true},
-                      Utf8Row{"four_bytes", "\xf0\x9f\x98\x80", true},
-                      Utf8Row{"latin1", "caf\xe9", false},
-                      Utf8Row{"cut_at_the_end", "abc\xe2\x82", false},
-                      Utf8Row{"overlong", "\xc0\xaf", false},
-                      Utf8Row{"overlong_three", "\xe0\x80\xaf", false},
-                      Utf8Row{"surrogate", "\xed\xa0\x80", false},
-                      Utf8Row{"past_the_last", "\xf4\x90\x80\x80", false},
-                      Utf8Row{"stray_continuation", "abcdefgh\x80", false}),
-    [](const ::testing::TestParamInfo<Utf8Row>& row_info) { return std::string(row_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8CheckTest,
+                         ::testing::Values(Utf8Row{"empty", "", true},
+                                           Utf8Row{"ascii", "plain text, long enough", true},
+                                           Utf8Row{"two_bytes", "caf\xc3\xa9", true},
+                                           Utf8Row{"three_bytes", "\xe2\x82\xac", true},
+                                           Utf8Row{"four_bytes", "\xf0\x9f\x98\x80", true},
+                                           Utf8Row{"latin1", "caf\xe9", false},
+                                           Utf8Row{"cut_at_the_end", "abc\xe2\x82", false},
+                                           Utf8Row{"overlong", "\xc0\xaf", false},
+                                           Utf8Row{"overlong_three", "\xe0\x80\xaf", false},
+                                           Utf8Row{"surrogate", "\xed\xa0\x80", false},
+                                           Utf8Row{"past_the_last", "\xf4\x90\x80\x80", false},
+                                           Utf8Row{"stray_continuation", "abcdefgh\x80", false}),
+                         [](const ::testing::TestParamInfo<Utf8Row>& row_info) {
+                           return std::string(row_info.param.name);
+                         });
 
 struct MacRow {
   const char* name;
@@ -416,12 +522,16 @@ INSTANTIATE_TEST_SUITE_P(
                       MacRow{"lf", "a\nb\n", false}, MacRow{"crlf", "a\r\nb\r\n", false},
                       MacRow{"cr", "a\rb\r", true}, MacRow{"only_cr", "\r", true},
                       MacRow{"cr_then_lf", "a\rb\n", false},
-                      MacRow{"crlf_then_cr", "a\r\nb\rc", false},
-                      MacRow{"late_lf", kLateLf, false}, MacRow{"long_mac", kLongMac, true},
-                      MacRow{"utf16_cr", Utf16("a\rb\r"), true},
+                      MacRow{"crlf_then_cr", "a\r\nb\rc", false}, MacRow{"late_lf", kLateLf, false},
+                      MacRow{"long_mac", kLongMac, true}, MacRow{"utf16_cr", Utf16("a\rb\r"), true},
                       MacRow{"utf16_crlf", Utf16("a\r\nb"), false},
-                      MacRow{"mark_then_cr", "\xEF\xBB\xBF" "a\rb", true}),
-    [](const ::testing::TestParamInfo<MacRow>& row_info) { return std::string(row_info.param.name); });
+                      MacRow{"mark_then_cr",
+                             "\xEF\xBB\xBF"
+                             "a\rb",
+                             true}),
+    [](const ::testing::TestParamInfo<MacRow>& row_info) {
+      return std::string(row_info.param.name);
+    });
 
 }  // namespace
 }  // namespace calvenor
