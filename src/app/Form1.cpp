@@ -137,11 +137,12 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ui_->ListView1->setModel(&file_list_);
   MakeOptionGroups();
   // The CSV options stand in a column of their own beside the design's controls, right of the
-  // direction frame; the page grows by that column.
+  // direction frame and as tall as the design, so that every box and field has its full height;
+  // the page grows by that column.
   const QRect direction_frame = ui_->Frame1->geometry();
   QWidget* column = csv_boxes_.Create(*design_, direction_frame.right() + 1 + kColumnGap,
-                                      direction_frame.top(), kColumnMinWidth, ui_->PushButton8,
-                                      settings_, [this] { UpdateJoinChoices(); });
+                                      ui_->PushButton3->geometry().top(), kColumnMinWidth,
+                                      ui_->PushButton8, settings_, [this] { UpdateJoinChoices(); });
   design_->setFixedSize(column->geometry().right() + 1 + kColumnGap, design_->height());
   setFixedSize(design_->size());
   ConnectControls();

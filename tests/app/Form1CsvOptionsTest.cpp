@@ -59,6 +59,13 @@ TEST_F(FormTest, CsvBoxesSitInTheFrameOfTheirScopeBesideTheDesign) {
     // Its caption is not cut.
     EXPECT_GE(box.width(), box.sizeHint().width());
   }
+  // No box or field of the column is squeezed below the height it needs.
+  for (const QWidget* control : column.findChildren<QWidget*>()) {
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QLineEdit*>(control)) {
+      EXPECT_GE(control->height(), control->minimumSizeHint().height())
+          << control->objectName().toStdString();
+    }
+  }
   // The boxes follow the last control of the design in the tab order, frame by frame.
   QWidget* widget = &Find<QWidget>(*form, "PushButton8");
   for (const ScopeCase& c : kScopeCases) {
