@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <functional>
 #include <optional>
 
 #include "base/Failures.h"
@@ -59,45 +60,50 @@ QString NothingWrittenMessage(const OutputTarget& target) {
          QStringLiteral(": none of the files could be read") + target.KeptNote();
 }
 
-// The first list entry whose bytes are not UTF-8 text though they would be written as such (no
-// mark, or a UTF-8 mark), or the empty text. A file that cannot be opened is left for the join
-// to report; a stream (standard input, a pipe) cannot be read twice and is not looked at here.
-QString EntryThatIsNotUtf8(JoinSource& source, const CsvOptions& csv) {
+// Opens every listed regular file in turn and hands it to `visit` until `visit` returns false.
+// A file that cannot be opened or read is left for the join to report; a stream (standard
+// input, a pipe) cannot be read twice and is not looked at here.
+void ForEachListedFile(JoinSource& source, const CsvOptions& csv,
+                       const std::function<bool(const QString&, SniffedFile&)>& visit) {
   const int n = source.EntryCount();
   for (int i = 1; i <= n; ++i) {
     const QString entry = source.EntryText(i);
     if (!QFileInfo(entry).isFile()) continue;
     try {
       SniffedFile input = OpenTextFile(entry, csv.input_encoding);
-      if (!IsRawEncoding(input.sniffed.encoding)) continue;  // decoded into UTF-8
-      if (!FileIsUtf8(input.file, input.sniffed.mark_size)) return entry;
+      if (!visit(entry, input)) return;
     } catch (const StepFailure&) {
     }
   }
-  return QString();
 }
 
-// The union of the headers of every listed file, each read after the lines skipped. A file that
-// cannot be read is left for the join to report; a stream (standard input, a pipe) cannot be
-// read twice, so its columns are not in the union (its fields that fit no column go after the
-// union's).
+// The first list entry whose bytes are not UTF-8 text though they would be written as such (no
+// mark, or a UTF-8 mark), or the empty text.
+QString EntryThatIsNotUtf8(JoinSource& source, const CsvOptions& csv) {
+  QString found;
+  ForEachListedFile(source, csv, [&](const QString& entry, SniffedFile& input) {
+    // Text that is decoded into UTF-8 needs no look.
+    if (IsRawEncoding(input.sniffed.encoding) && !FileIsUtf8(input.file, input.sniffed.mark_size)) {
+      found = entry;
+    }
+    return found.isEmpty();
+  });
+  return found;
+}
+
+// The union of the headers of every listed file, each read after the lines skipped. A stream's
+// columns are not in the union (its fields that fit no column go after the union's).
 UnionHeader HeadersUnion(JoinSource& source, const CsvOptions& csv) {
   UnionHeader header;
-  const int n = source.EntryCount();
-  for (int i = 1; i <= n; ++i) {
-    const QString entry = source.EntryText(i);
-    if (!QFileInfo(entry).isFile()) continue;
-    try {
-      SniffedFile input = OpenTextFile(entry, csv.input_encoding);
-      std::int64_t start = input.sniffed.mark_size;
-      if (csv.skip_lines > 0) {
-        start = OffsetAfterLines(input.file, input.sniffed, start, csv.skip_lines, true);
-      }
-      const FirstRecord first = ReadFirstRecord(input.file, input.sniffed, true, start);
-      if (!first.empty_file) header.Add(first.text);
-    } catch (const StepFailure&) {
+  ForEachListedFile(source, csv, [&](const QString&, SniffedFile& input) {
+    std::int64_t start = input.sniffed.mark_size;
+    if (csv.skip_lines > 0) {
+      start = OffsetAfterLines(input.file, input.sniffed, start, csv.skip_lines, true);
     }
-  }
+    const FirstRecord first = ReadFirstRecord(input.file, input.sniffed, true, start);
+    if (!first.empty_file) header.Add(first.text);
+    return true;
+  });
   return header;
 }
 

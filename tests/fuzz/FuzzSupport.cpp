@@ -32,9 +32,10 @@ std::string_view FuzzInput::Take(std::size_t count) {
   return taken;
 }
 
-std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::size_t max_piece) {
-  std::minstd_rand random(seed | 1);
-  const std::size_t limit = (seed & 1) != 0 ? std::min<std::size_t>(max_piece, 3) : max_piece;
+std::vector<std::size_t> PieceSizes(std::uint32_t cut_key, std::size_t total,
+                                    std::size_t max_piece) {
+  std::minstd_rand random(cut_key | 1);
+  const std::size_t limit = (cut_key & 1) != 0 ? std::min<std::size_t>(max_piece, 3) : max_piece;
   std::vector<std::size_t> sizes;
   while (total > 0) {
     const std::size_t piece = std::min(total, 1 + random() % std::max<std::size_t>(limit, 1));

@@ -31,9 +31,10 @@ class FuzzInput {
   std::size_t size_;
 };
 
-// Cuts `total` bytes into pieces of 1 to `max_piece` bytes, their sizes drawn from `seed`. Half
+// Cuts `total` bytes into pieces of 1 to `max_piece` bytes, their sizes drawn from `cut_key`. Half
 // of the seeds favour the smallest pieces, which put every boundary inside a sequence.
-std::vector<std::size_t> PieceSizes(std::uint32_t seed, std::size_t total, std::size_t max_piece);
+std::vector<std::size_t> PieceSizes(std::uint32_t cut_key, std::size_t total,
+                                    std::size_t max_piece);
 
 // The buffer sizes every reading target runs at: the smallest ones put every line end, CR LF
 // pair and sequence across a buffer's edge, 7 leaves them at odd places, 64 is one block of the

@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const std::uint8_t buffer = input.Byte();
-  const std::uint32_t seed = input.Word();
+  const std::uint32_t cut_key = input.Word();
   const std::uint8_t flags = input.Byte();
   const std::uint8_t spill = input.Byte();
   const std::string_view file = input.Rest();
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::size_t largest_piece = std::min<std::size_t>(run.options.buffer_size, 4096);
   const Lines from_pipe =
-      ReadFromPipe(payload, PieceSizes(seed, payload.size(), largest_piece), run);
+      ReadFromPipe(payload, PieceSizes(cut_key, payload.size(), largest_piece), run);
   Check(from_pipe == expected, "reads of random sizes give the lines of the rule",
         Hex(file) + "\nexpected:\n" + Show(expected) + "read:\n" + Show(from_pipe));
   return 0;

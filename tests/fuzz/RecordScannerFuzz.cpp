@@ -66,13 +66,13 @@ Ends ScannedEnds(const std::basic_string<Unit>& text, const std::vector<std::siz
 }
 
 template <class Unit>
-void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed, std::size_t buffer) {
+void CheckText(const std::basic_string<Unit>& text, std::uint32_t cut_key, std::size_t buffer) {
   const Ends expected = ReferenceEnds(text);
   const Ends whole = ScannedEnds(
       text, text.empty() ? std::vector<std::size_t>{} : std::vector<std::size_t>{text.size()});
   Check(whole.at == expected.at && whole.in_quotes == expected.in_quotes,
         "the scanner finds the record ends of the quoting rule");
-  const Ends pieces = ScannedEnds(text, PieceSizes(seed, text.size(), 9));
+  const Ends pieces = ScannedEnds(text, PieceSizes(cut_key, text.size(), 9));
   Check(pieces.at == expected.at && pieces.in_quotes == expected.in_quotes,
         "the record ends do not depend on the pieces the text comes in");
   const Ends buffers = ScannedEnds(text, FixedPieces(text.size(), buffer));
@@ -85,7 +85,7 @@ void CheckText(const std::basic_string<Unit>& text, std::uint32_t seed, std::siz
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
   const std::uint8_t buffer_byte = input.Byte();
-  const std::uint32_t seed = input.Word();
+  const std::uint32_t cut_key = input.Word();
   // The bytes map onto the characters that matter, so that most inputs are CSV-like.
   static constexpr char kAlphabet[] = {'"', ',', ';', '\t', '|', '\n', '\r', 'a', ' ', '"'};
   std::string text;
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A buffer of the default size holds the whole text.
   const std::size_t buffer = BufferSize(buffer_byte, std::max<std::size_t>(text.size(), 1));
-  CheckText(text, seed, buffer);
-  CheckText(std::u16string(text.begin(), text.end()), seed, buffer);
+  CheckText(text, cut_key, buffer);
+  CheckText(std::u16string(text.begin(), text.end()), cut_key, buffer);
   return 0;
 }

@@ -124,47 +124,40 @@ const GroupedRow kGroupedRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Limits, GroupedPadTest, ::testing::ValuesIn(kGroupedRows), GroupedName);
 
-class JoinEdgeTest : public testing::JoinFixture {};
+class JoinEdgeTest : public testing::JoinFixture {
+ protected:
+  // Joins six files holding `each` and one holding `longest` side by side with padding, in
+  // groups (at most 14 files open), and returns the output.
+  QByteArray JoinSixAndALongerOneInGroups(const char* each, const char* longest) {
+    host_ = testing::FakeJoinHost();
+    host_.direction = JoinDirection::kHorizontal;
+    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.csv.pad = true;
+    host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
+    for (int i = 0; i < 6; ++i) {
+      host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(i), each));
+    }
+    host_.entries.append(fixture_.Write(QStringLiteral("in/long.csv"), longest));
+    {
+      const OpenFileLimit limited(14);
+      result_ = command_.StartJoining(host_, host_);
+    }
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    return Fixture::Read(Output());
+  }
+};
 
 // Six files a;b;c and a longer one, joined in groups: each ended file keeps its two empty
 // fields, not the group's separator alone.
 TEST_F(JoinEdgeTest, GroupedPadKeepsEveryFilesFields) {
-  host_ = testing::FakeJoinHost();
-  host_.direction = JoinDirection::kHorizontal;
-  host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
-  host_.csv.pad = true;
-  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-  for (int i = 0; i < 6; ++i) {
-    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(i), "a;b;c\n"));
-  }
-  host_.entries.append(fixture_.Write(QStringLiteral("in/long.csv"), "0\n1\n"));
-  {
-    const OpenFileLimit limited(14);
-    result_ = command_.StartJoining(host_, host_);
-  }
-  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-  EXPECT_EQ(Fixture::Read(Output()),
+  EXPECT_EQ(JoinSixAndALongerOneInGroups("a;b;c\n", "0\n1\n"),
             QByteArray("a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,0\r\n;;,;;,;;,;;,;;,;;,1\r\n"));
 }
 
 // Joined in groups, the short and blank records of each file are filled up to its width as in a
 // join of every file at once.
 TEST_F(JoinEdgeTest, GroupedPadFillsShortRecords) {
-  host_ = testing::FakeJoinHost();
-  host_.direction = JoinDirection::kHorizontal;
-  host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
-  host_.csv.pad = true;
-  host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-  for (int i = 0; i < 6; ++i) {
-    host_.entries.append(fixture_.Write(QStringLiteral("in/%1.csv").arg(i), "a;b;c\n1\n\n"));
-  }
-  host_.entries.append(fixture_.Write(QStringLiteral("in/long.csv"), "0\n1\n2\n3\n"));
-  {
-    const OpenFileLimit limited(14);
-    result_ = command_.StartJoining(host_, host_);
-  }
-  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
-  EXPECT_EQ(Fixture::Read(Output()),
+  EXPECT_EQ(JoinSixAndALongerOneInGroups("a;b;c\n1\n\n", "0\n1\n2\n3\n"),
             QByteArray("a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,a;b;c,0\r\n1;;,1;;,1;;,1;;,1;;,1;;,1\r\n"
                        ";;,;;,;;,;;,;;,;;,2\r\n;;,;;,;;,;;,;;,;;,3\r\n"));
 }
