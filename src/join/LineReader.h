@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "join/Encoding.h"
 #include "join/LineEnds.h"
 #include "join/RecordScanner.h"
+#include "join/Utf8Transcoder.h"
 
 namespace calvenor {
 
@@ -151,6 +153,8 @@ class LineReader {
   Options options_;
   UnitDecoder decoder_;
   UnitEncoder encoder_;
+  // Decoded text bound for UTF-8 is read as UTF-8 bytes, then scanned as raw text is.
+  std::optional<Utf8Transcoder> transcoder_;
   // The read buffer: `capacity_` bytes of data, then room for the sentinel LF of raw text.
   ReadBuffer bytes_;
   std::size_t capacity_;

@@ -2,33 +2,83 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace calvenor {
+
+namespace {
+
+// The comma that ends the field starting at `start`, or npos when it runs to the record's end.
+// A quote opens a quoted field only at the start of a field; inside one, two quotes stand for
+// one; the rest of a field after its closing quote is plain text.
+std::size_t FieldEnd(std::string_view record, std::size_t start) {
+  std::size_t at = start;
+  if (at < record.size() && record[at] == '"') {
+    ++at;
+    for (;;) {
+      const std::size_t quote = record.find('"', at);
+      if (quote == std::string_view::npos) return quote;  // unclosed: the field runs to the end
+      if (quote + 1 < record.size() && record[quote + 1] == '"') {
+        at = quote + 2;
+        continue;
+      }
+      at = quote + 1;
+      break;
+    }
+  }
+  return record.find(',', at);
+}
+
+// How many separators `record` holds, counting no further than `limit`; `last` is set to where
+// the last one counted is.
+std::size_t CountSeparators(std::string_view record, std::size_t limit, std::size_t& last) {
+  std::size_t found = 0;
+  std::size_t start = 0;
+  while (found < limit) {
+    const std::size_t end = FieldEnd(record, start);
+    if (end == std::string_view::npos) break;
+    ++found;
+    last = end;
+    start = end + 1;
+  }
+  return found;
+}
+
+// The commas of `record`, or npos when it holds a quote (its commas may be inside fields).
+std::size_t CountCommasWithoutQuotes(std::string_view record) {
+  const char* const data = record.data();
+  const std::size_t size = record.size();
+  std::size_t commas = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)) != 0) return std::string_view::npos;
+    commas += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)))));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] == '"') return std::string_view::npos;
+    if (data[at] == ',') ++commas;
+  }
+  return commas;
+}
+
+}  // namespace
 
 void SplitRecord(std::string_view record, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t start = 0;
-  bool quoted = false;   // inside a quoted field
-  bool at_start = true;  // the next character starts a field
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    const char c = record[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < record.size() && record[i + 1] == '"') {
-          ++i;
-        } else {
-          quoted = false;
-        }
-      }
-      continue;
-    }
-    if (c == ',') {
-      fields.push_back(record.substr(start, i - start));
-      start = i + 1;
-      at_start = true;
-      continue;
-    }
-    if (c == '"' && at_start) quoted = true;
-    at_start = false;
+  for (;;) {
+    const std::size_t end = FieldEnd(record, start);
+    if (end == std::string_view::npos) break;
+    fields.push_back(record.substr(start, end - start));
+    start = end + 1;
   }
   fields.push_back(record.substr(start));
 }
@@ -114,6 +164,57 @@ std::string UnionHeader::Record() const {
     record += '"';
   }
   return record;
+}
+
+UnionLayout::UnionLayout(const UnionHeader& header, std::string_view file_header)
+    : columns_(header.Map(file_header)),
+      union_size_(header.size()),
+      in_order_(!columns_.empty() && columns_.size() <= union_size_),
+      cells_(union_size_) {
+  for (std::size_t i = 0; i < columns_.size() && in_order_; ++i) in_order_ = columns_[i] == i;
+}
+
+void UnionLayout::Append(std::string_view record, ByteBuffer& out) {
+  if (!in_order_) {
+    AppendMoved(record, out);
+    return;
+  }
+  const std::size_t width = columns_.size();
+  // A record without quotes has a separator at each comma, counted a block at a time.
+  const std::size_t commas = CountCommasWithoutQuotes(record);
+  std::size_t last = 0;
+  const std::size_t separators = commas < width ? commas : CountSeparators(record, width, last);
+  if (separators < width) {
+    // No more fields than the header: the missing columns follow as empty fields.
+    out += record;
+    out.append(union_size_ - separators - 1, ',');
+    return;
+  }
+  out += record.substr(0, last);
+  out.append(union_size_ - width, ',');
+  out += record.substr(last);
+}
+
+void UnionLayout::AppendMoved(std::string_view record, ByteBuffer& out) {
+  SplitRecord(record, fields_);
+  std::fill(cells_.begin(), cells_.end(), std::string_view());
+  std::size_t extra = fields_.size();  // fields past the file's header go after the union's
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (i < columns_.size() && columns_[i] < cells_.size()) {
+      cells_[columns_[i]] = fields_[i];
+    } else if (extra == fields_.size()) {
+      extra = i;
+    }
+  }
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    if (i > 0) out.append(1, ',');
+    out += cells_[i];
+  }
+  for (std::size_t i = extra; i < fields_.size(); ++i) {
+    if (i < columns_.size() && columns_[i] < cells_.size()) continue;
+    out.append(1, ',');
+    out += fields_[i];
+  }
 }
 
 }  // namespace calvenor
