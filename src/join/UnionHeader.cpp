@@ -175,13 +175,16 @@ UnionLayout::UnionLayout(const UnionHeader& header, std::string_view file_header
 }
 
 void UnionLayout::Append(std::string_view record, ByteBuffer& out) {
+  Append(record, in_order_ ? CountCommasWithoutQuotes(record) : std::string_view::npos, out);
+}
+
+void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer& out) {
   if (!in_order_) {
     AppendMoved(record, out);
     return;
   }
   const std::size_t width = columns_.size();
-  // A record without quotes has a separator at each comma, counted a block at a time.
-  const std::size_t commas = CountCommasWithoutQuotes(record);
+  // A record without quotes has a separator at each comma.
   std::size_t last = 0;
   const std::size_t separators = commas < width ? commas : CountSeparators(record, width, last);
   if (separators < width) {

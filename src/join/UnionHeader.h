@@ -55,6 +55,9 @@ class UnionLayout {
   // Appends `record` (one record of the file, not empty, without terminator) to `out` under
   // the union's columns.
   void Append(std::string_view record, ByteBuffer& out);
+  // The same, for a record whose commas were counted as it was read: `commas` is their number
+  // when the record holds no quote, npos when it holds one.
+  void Append(std::string_view record, std::size_t commas, ByteBuffer& out);
 
  private:
   void AppendMoved(std::string_view record, ByteBuffer& out);

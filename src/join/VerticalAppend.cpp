@@ -13,6 +13,7 @@
 #include "join/JoinProgress.h"
 #include "join/LineReader.h"
 #include "join/SkipLines.h"
+#include "join/UnionRecords.h"
 
 namespace calvenor {
 
@@ -344,13 +345,11 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
                                const CrLfPlanner::Options& plan) {
   const QString path = source.file.path();
   const SniffedEncoding sniffed = source.sniffed;
-  LineReader reader(
-      std::move(source.file), sniffed.encoding, plan.start, OutputForm::kUtf8,
-      LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize,
-                          true, false, sniffed.cr_lines});
-  if (!reader.HasLine()) return;  // an empty file adds nothing, not even to the header
-  std::string record;
-  reader.AppendLine(record);
+  UnionRecordReader reader(std::move(source.file), sniffed.encoding, plan.start, sniffed.cr_lines,
+                           tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize);
+  std::string_view record;
+  std::size_t commas = 0;
+  if (!reader.Next(record, commas)) return;  // an empty file adds nothing, not even to the header
   UnionLayout layout(union_, record);
   ByteBuffer& out = output_.buffer();
   if (!union_written_) {
@@ -360,12 +359,10 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
     out.append("\r\n", 2);
     CountLines(1);
   }
-  while (reader.HasLine()) {
-    record.clear();
-    reader.AppendLine(record);
+  while (reader.Next(record, commas)) {
     if (record.empty()) continue;  // a blank line is no record
     out += plan.prefix;
-    layout.Append(record, out);
+    layout.Append(record, commas, out);
     out.append("\r\n", 2);
     output_.MaybeFlush();
     CountLines(1);

@@ -9,9 +9,9 @@
 #include <set>
 
 #include "FuzzSupport.h"
-#include "join/LineReader.h"
 #include "join/RecordScanner.h"
 #include "join/UnionHeader.h"
+#include "join/UnionRecords.h"
 
 using namespace calvenor;
 using namespace calvenor::fuzz;
@@ -95,18 +95,22 @@ std::string ReferenceLayout(const std::vector<std::size_t>& columns, std::size_t
 // Each file read by records as the union reader reads it, its records after the header laid out
 // under the union; blank records are left out.
 std::string ReadAndLayOut(const std::string& text, const UnionHeader& header, std::size_t buffer) {
-  LineReader reader(MemoryFile(text), Encoding::kAnsi, 0, OutputForm::kUtf8,
-                    LineReader::Options{false, buffer, true, false, false});
-  if (!reader.HasLine()) return {};
-  std::string record;
-  reader.AppendLine(record);
+  UnionRecordReader reader(MemoryFile(text), Encoding::kAnsi, 0, false, buffer);
+  std::string_view record;
+  std::size_t commas = 0;
+  if (!reader.Next(record, commas)) return {};
   UnionLayout layout(header, record);
   ByteBuffer out;
-  while (reader.HasLine()) {
-    record.clear();
-    reader.AppendLine(record);
+  while (reader.Next(record, commas)) {
     if (record.empty()) continue;
-    layout.Append(record, out);
+    // The commas counted as the record was read, and counted afresh, give the same layout.
+    ByteBuffer again;
+    layout.Append(record, again);
+    const std::size_t before = out.size();
+    layout.Append(record, commas, out);
+    Check(std::string_view(again) == std::string_view(out).substr(before),
+          "a record laid out with its commas counted while read or afresh is the same",
+          std::string(record));
     out.append("\n", 1);
   }
   return std::string(std::string_view(out));
