@@ -1,6 +1,7 @@
 #include "join/UnionHeader.h"
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -67,6 +68,33 @@ std::size_t CountCommasWithoutQuotes(std::string_view record) {
     if (data[at] == ',') ++commas;
   }
   return commas;
+}
+
+// The fields of a record without quotes: every comma separates two.
+void SplitAtCommas(std::string_view record, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const char* const data = record.data();
+  const std::size_t size = record.size();
+  std::size_t start = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+    for (; commas != 0; commas &= commas - 1) {
+      const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(commas));
+      fields.emplace_back(data + start, end - start);
+      start = end + 1;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] != ',') continue;
+    fields.emplace_back(data + start, at - start);
+    start = at + 1;
+  }
+  fields.emplace_back(data + start, size - start);
 }
 
 }  // namespace
@@ -170,17 +198,24 @@ UnionLayout::UnionLayout(const UnionHeader& header, std::string_view file_header
     : columns_(header.Map(file_header)),
       union_size_(header.size()),
       in_order_(!columns_.empty() && columns_.size() <= union_size_),
-      cells_(union_size_) {
-  for (std::size_t i = 0; i < columns_.size() && in_order_; ++i) in_order_ = columns_[i] == i;
+      source_(union_size_, std::string_view::npos) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    in_order_ = in_order_ && columns_[i] == i;
+    if (columns_[i] < union_size_) {
+      source_[columns_[i]] = i;
+    } else {
+      unplaced_.push_back(i);
+    }
+  }
 }
 
 void UnionLayout::Append(std::string_view record, ByteBuffer& out) {
-  Append(record, in_order_ ? CountCommasWithoutQuotes(record) : std::string_view::npos, out);
+  Append(record, CountCommasWithoutQuotes(record), out);
 }
 
 void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer& out) {
   if (!in_order_) {
-    AppendMoved(record, out);
+    AppendMoved(record, commas, out);
     return;
   }
   const std::size_t width = columns_.size();
@@ -190,7 +225,7 @@ void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer
   if (separators < width) {
     // No more fields than the header: the missing columns follow as empty fields.
     out += record;
-    out.append(union_size_ - separators - 1, ',');
+    if (separators + 1 < union_size_) out.append(union_size_ - separators - 1, ',');
     return;
   }
   out += record.substr(0, last);
@@ -198,26 +233,44 @@ void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer
   out += record.substr(last);
 }
 
-void UnionLayout::AppendMoved(std::string_view record, ByteBuffer& out) {
-  SplitRecord(record, fields_);
-  std::fill(cells_.begin(), cells_.end(), std::string_view());
-  std::size_t extra = fields_.size();  // fields past the file's header go after the union's
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (i < columns_.size() && columns_[i] < cells_.size()) {
-      cells_[columns_[i]] = fields_[i];
-    } else if (extra == fields_.size()) {
-      extra = i;
-    }
+void UnionLayout::AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out) {
+  if (commas == std::string_view::npos) {
+    SplitRecord(record, fields_);
+  } else {
+    SplitAtCommas(record, fields_);
   }
-  for (std::size_t i = 0; i < cells_.size(); ++i) {
-    if (i > 0) out.append(1, ',');
-    out += cells_[i];
+  const std::size_t count = fields_.size();
+  // Fields past the file's header, and those of its columns the union lacks, go after the
+  // union's columns, each after a comma.
+  std::size_t total = union_size_ > 0 ? union_size_ - 1 : 0;
+  for (const std::size_t field : source_) {
+    if (field < count) total += fields_[field].size();
   }
-  for (std::size_t i = extra; i < fields_.size(); ++i) {
-    if (i < columns_.size() && columns_[i] < cells_.size()) continue;
-    out.append(1, ',');
-    out += fields_[i];
+  for (const std::size_t field : unplaced_) {
+    if (field < count) total += 1 + fields_[field].size();
   }
+  for (std::size_t field = columns_.size(); field < count; ++field) {
+    total += 1 + fields_[field].size();
+  }
+  char* to = out.Room(total);
+  auto put = [&to](std::string_view field) {
+    std::memcpy(to, field.data(), field.size());
+    to += field.size();
+  };
+  for (std::size_t column = 0; column < union_size_; ++column) {
+    if (column > 0) *to++ = ',';
+    if (source_[column] < count) put(fields_[source_[column]]);
+  }
+  for (const std::size_t field : unplaced_) {
+    if (field >= count) continue;
+    *to++ = ',';
+    put(fields_[field]);
+  }
+  for (std::size_t field = columns_.size(); field < count; ++field) {
+    *to++ = ',';
+    put(fields_[field]);
+  }
+  out.Commit(total);
 }
 
 }  // namespace calvenor

@@ -60,14 +60,17 @@ class UnionLayout {
   void Append(std::string_view record, std::size_t commas, ByteBuffer& out);
 
  private:
-  void AppendMoved(std::string_view record, ByteBuffer& out);
+  void AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out);
 
   std::vector<std::size_t> columns_;  // for each column of the file, its column in the union
   std::size_t union_size_;
   // The file's columns are the union's first columns, in their order.
   bool in_order_;
+  // For each column of the union, the file's column that fills it (npos: none); the file's
+  // columns that fill none, in order.
+  std::vector<std::size_t> source_;
+  std::vector<std::size_t> unplaced_;
   std::vector<std::string_view> fields_;
-  std::vector<std::string_view> cells_;
 };
 
 }  // namespace calvenor

@@ -58,46 +58,53 @@ bool UnionRecordReader::FindEnd() {
   const char* const data = buffer_.data() + start_;
   const std::size_t size = end_ - start_;
   if (!quoted_) {
+    // Locals, not members, in the loop: the data is bytes, which the compiler must assume may
+    // alias the members.
+    std::size_t at = scanned_;
+    std::size_t commas = commas_;
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i comma = _mm_set1_epi8(',');
     // Blocks may reach past the data into the room kept after it; their bits there are masked.
-    for (; scanned_ < size; scanned_ += kBlock) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + scanned_));
-      const std::size_t left = size - scanned_;
+    for (; at < size; at += kBlock) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      const std::size_t left = size - at;
       const unsigned valid = left >= kBlock ? 0xFFFFu : (1u << left) - 1;
-      const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+      const unsigned lfs =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))) & valid;
       const unsigned quotes =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
-      const unsigned commas =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
-      const unsigned before_lf = ((lfs & valid) & (0u - (lfs & valid))) - 1;  // bits below it
-      if ((quotes & valid & before_lf) != 0) {
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote))) & valid;
+      const unsigned before_lf = (lfs & (0u - lfs)) - 1;  // the bits below the first LF, or all
+      const unsigned block_commas =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma))) & before_lf;
+      if ((quotes & before_lf) != 0) {
         quoted_ = true;  // a quote before the record's end: the record rules decide
         break;
       }
-      if ((lfs & valid) != 0) {
-        commas_ += static_cast<std::size_t>(CountBits(commas & before_lf));
-        found_end_ = scanned_ + static_cast<std::size_t>(__builtin_ctz(lfs & valid));
+      commas += static_cast<std::size_t>(CountBits(block_commas & valid));
+      if (lfs != 0) {
+        found_end_ = at + static_cast<std::size_t>(__builtin_ctz(lfs));
+        commas_ = commas;
         return true;
       }
-      commas_ += static_cast<std::size_t>(CountBits(commas & valid));
     }
 #else
-    for (; scanned_ < size; ++scanned_) {
-      const char c = data[scanned_];
+    for (; at < size; ++at) {
+      const char c = data[at];
       if (c == '"') {
         quoted_ = true;
         break;
       }
       if (c == '\n') {
-        found_end_ = scanned_;
+        found_end_ = at;
+        commas_ = commas;
         return true;
       }
-      if (c == ',') ++commas_;
+      if (c == ',') ++commas;
     }
 #endif
+    commas_ = commas;
     if (!quoted_) {
       scanned_ = size;
       return false;

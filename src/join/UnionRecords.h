@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "base/FileHandle.h"
+#include "join/ByteBuffer.h"
 #include "join/Encoding.h"
 #include "join/RecordScanner.h"
 #include "join/Utf8Transcoder.h"
@@ -43,9 +43,9 @@ class UnionRecordReader {
   FileHandle file_;
   std::optional<Utf8Transcoder> transcoder_;
   bool cr_lines_;
-  std::vector<char> buffer_;  // the data, then room for one 16-byte block past it
-  std::size_t start_ = 0;     // where the next record starts
-  std::size_t end_ = 0;       // where the data ends
+  ReadBuffer buffer_;      // the data, then room for one 16-byte block past it
+  std::size_t start_ = 0;  // where the next record starts
+  std::size_t end_ = 0;    // where the data ends
   bool eof_ = false;
   bool unclosed_ = false;
   // The search of the current record: how far it went, the commas so far, and whether a quote

@@ -137,8 +137,8 @@ char* Utf8Transcoder::PutUnit(char32_t unit, char* out) {
   return PutCodePoint(unit, out);
 }
 
-char* Utf8Transcoder::ConvertWide(const unsigned char*& in, const unsigned char* in_end,
-                                  char* out, char* out_end) {
+char* Utf8Transcoder::ConvertWide(const unsigned char*& in, const unsigned char* in_end, char* out,
+                                  char* out_end) {
   const bool little = encoding_ == Encoding::kUtf16LE || encoding_ == Encoding::kUtf32LE;
   while (static_cast<std::size_t>(out_end - out) >= kMaxStep) {
     const unsigned char* unit;
@@ -164,8 +164,8 @@ char* Utf8Transcoder::ConvertWide(const unsigned char*& in, const unsigned char*
   return out;
 }
 
-char* Utf8Transcoder::ConvertSome(const unsigned char*& in, const unsigned char* in_end,
-                                  char* out, char* out_end) {
+char* Utf8Transcoder::ConvertSome(const unsigned char*& in, const unsigned char* in_end, char* out,
+                                  char* out_end) {
   return unit_size_ == 1 ? ConvertSingleByte(in, in_end, out, out_end)
                          : ConvertWide(in, in_end, out, out_end);
 }

@@ -100,9 +100,8 @@ class Utf8TranscoderTest : public ::testing::TestWithParam<Param> {
 TEST_P(Utf8TranscoderTest, GivesTheBytesOfTheGeneralConversion) {
   const Encoding encoding = std::get<0>(GetParam());
   // Cut units and surrogates at the end, values past U+10FFFF, every byte value, random text.
-  std::vector<std::string> inputs = {"",       EveryByteValue(),         "a\xD8",
-                                     "\x00\xD8\n"s, "\x3D\xD8",                "ab\xFF",
-                                     "\xFF\xFF\x10\x00\x00"s};
+  std::vector<std::string> inputs = {
+      "", EveryByteValue(), "a\xD8", "\x00\xD8\n"s, "\x3D\xD8", "ab\xFF", "\xFF\xFF\x10\x00\x00"s};
   for (std::uint32_t seed = 1; seed <= 4; ++seed) inputs.push_back(RandomText(seed, 3000));
   for (const std::string& bytes : inputs) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
@@ -123,8 +122,8 @@ std::string CaseName(const ::testing::TestParamInfo<Param>& row) {
 INSTANTIATE_TEST_SUITE_P(
     EncodingsAndBuffers, Utf8TranscoderTest,
     ::testing::Combine(::testing::Values(Encoding::kWindows1252, Encoding::kLatin1,
-                                         Encoding::kUtf16LE, Encoding::kUtf16BE,
-                                         Encoding::kUtf32LE, Encoding::kUtf32BE),
+                                         Encoding::kUtf16LE, Encoding::kUtf16BE, Encoding::kUtf32LE,
+                                         Encoding::kUtf32BE),
                        ::testing::Values(std::size_t{1}, std::size_t{2}, std::size_t{3},
                                          std::size_t{7}, std::size_t{64}, std::size_t{1} << 16)),
     CaseName);
