@@ -137,37 +137,69 @@ char* Utf8Transcoder::PutUnit(char32_t unit, char* out) {
   return PutCodePoint(unit, out);
 }
 
+template <std::size_t kUnit, bool kLittle>
 char* Utf8Transcoder::ConvertWide(const unsigned char*& in, const unsigned char* in_end, char* out,
                                   char* out_end) {
-  const bool little = encoding_ == Encoding::kUtf16LE || encoding_ == Encoding::kUtf32LE;
+  auto decode = [](const unsigned char* unit) {
+    char32_t value = 0;
+    for (std::size_t k = 0; k < kUnit; ++k)
+      value = (value << 8) | unit[kLittle ? kUnit - 1 - k : k];
+    return value;
+  };
   while (static_cast<std::size_t>(out_end - out) >= kMaxStep) {
-    const unsigned char* unit;
     if (partial_size_ > 0) {
-      while (partial_size_ < unit_size_ && in < in_end) partial_[partial_size_++] = *in++;
-      if (partial_size_ < unit_size_) break;
+      while (partial_size_ < kUnit && in < in_end) partial_[partial_size_++] = *in++;
+      if (partial_size_ < kUnit) break;
       partial_size_ = 0;
-      unit = partial_.data();
-    } else if (static_cast<std::size_t>(in_end - in) >= unit_size_) {
-      unit = in;
-      in += unit_size_;
-    } else {
+      out = PutUnit(decode(partial_.data()), out);
+      continue;
+    }
+    if (static_cast<std::size_t>(in_end - in) < kUnit) {
       // A unit cut by the end of the piece waits for the rest of its bytes.
       while (in < in_end) partial_[partial_size_++] = *in++;
       break;
     }
-    char32_t value = 0;
-    for (std::size_t k = 0; k < unit_size_; ++k) {
-      value = (value << 8) | unit[little ? unit_size_ - 1 - k : k];
+#if defined(__SSE2__)
+    if constexpr (kUnit == 2) {
+      // Runs of ASCII, eight units at a time: every unit below 0x80 narrows to its low byte.
+      const __m128i high_bits = _mm_set1_epi16(static_cast<short>(kLittle ? 0xFF80 : 0x80FF));
+      while (high_ == 0 && in_end - in >= 16 && out_end - out >= 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, high_bits), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+        if constexpr (!kLittle) block = _mm_srli_epi16(block, 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(block, block));
+        in += 16;
+        out += 8;
+      }
+      if (static_cast<std::size_t>(out_end - out) < kMaxStep || in_end - in < 2) continue;
     }
-    out = PutUnit(value, out);
+#endif
+    const char32_t value = decode(in);
+    in += kUnit;
+    if (value < 0x80 && high_ == 0) {
+      *out++ = static_cast<char>(value);
+    } else {
+      out = PutUnit(value, out);
+    }
   }
   return out;
 }
 
 char* Utf8Transcoder::ConvertSome(const unsigned char*& in, const unsigned char* in_end, char* out,
                                   char* out_end) {
-  return unit_size_ == 1 ? ConvertSingleByte(in, in_end, out, out_end)
-                         : ConvertWide(in, in_end, out, out_end);
+  switch (encoding_) {
+    case Encoding::kUtf16LE:
+      return ConvertWide<2, true>(in, in_end, out, out_end);
+    case Encoding::kUtf16BE:
+      return ConvertWide<2, false>(in, in_end, out, out_end);
+    case Encoding::kUtf32LE:
+      return ConvertWide<4, true>(in, in_end, out, out_end);
+    case Encoding::kUtf32BE:
+      return ConvertWide<4, false>(in, in_end, out, out_end);
+    default:
+      return ConvertSingleByte(in, in_end, out, out_end);
+  }
 }
 
 char* Utf8Transcoder::FinishInto(char* out) {

@@ -43,6 +43,7 @@ class Utf8Transcoder {
                     char* out_end);
   char* ConvertSingleByte(const unsigned char*& in, const unsigned char* in_end, char* out,
                           char* out_end) const;
+  template <std::size_t kUnit, bool kLittle>
   char* ConvertWide(const unsigned char*& in, const unsigned char* in_end, char* out,
                     char* out_end);
   // Writes one decoded code unit (UTF-16) or code point (UTF-32), pairing surrogates.

@@ -60,6 +60,22 @@ std::string RandomText(std::uint32_t seed, std::size_t size) {
   return bytes;
 }
 
+// Text in UTF-16 or UTF-32 units of either byte order: long ASCII runs (the blocks of the fast
+// path), line ends, letters beyond ASCII, pairs and lone surrogates.
+std::string WideText(std::uint32_t seed, std::size_t units, std::size_t unit_size, bool little) {
+  std::mt19937 random(seed);
+  static constexpr char32_t kOthers[] = {'\r', '\n', 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 0xDC00};
+  std::string bytes;
+  for (std::size_t n = 0; n < units; ++n) {
+    const char32_t unit = random() % 8 != 0 ? char32_t('a' + random() % 26) : kOthers[random() % 8];
+    for (std::size_t k = 0; k < unit_size; ++k) {
+      const std::size_t shift = 8 * (little ? k : unit_size - 1 - k);
+      bytes += static_cast<char>((unit >> shift) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 using Param = std::tuple<Encoding, std::size_t>;
 
 class Utf8TranscoderTest : public ::testing::TestWithParam<Param> {
@@ -102,7 +118,10 @@ TEST_P(Utf8TranscoderTest, GivesTheBytesOfTheGeneralConversion) {
   // Cut units and surrogates at the end, values past U+10FFFF, every byte value, random text.
   std::vector<std::string> inputs = {
       "", EveryByteValue(), "a\xD8", "\x00\xD8\n"s, "\x3D\xD8", "ab\xFF", "\xFF\xFF\x10\x00\x00"s};
-  for (std::uint32_t seed = 1; seed <= 4; ++seed) inputs.push_back(RandomText(seed, 3000));
+  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+    inputs.push_back(RandomText(seed, 3000));
+    inputs.push_back(WideText(seed, 1000, seed <= 2 ? 2 : 4, seed % 2 == 1));
+  }
   for (const std::string& bytes : inputs) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
     const std::string expected = GeneralConversion(encoding, bytes);
