@@ -12,7 +12,8 @@ namespace calvenor {
 
 namespace {
 
-constexpr std::size_t kInputSize = std::size_t{64} << 10;
+constexpr std::size_t kMinInputSize = 4096;
+constexpr std::size_t kMaxInputSize = std::size_t{64} << 10;
 constexpr char32_t kReplacement = 0xFFFD;
 
 char* PutCodePoint(char32_t c, char* out) {
@@ -216,7 +217,9 @@ char* Utf8Transcoder::FinishInto(char* out) {
 }
 
 std::size_t Utf8Transcoder::Read(FileHandle& file, char* out, std::size_t size) {
-  if (input_.empty()) input_.resize(kInputSize);
+  // Reads as large as the caller's, within bounds: a join that reads many files side by side
+  // asks little of each.
+  if (input_.empty()) input_.resize(std::clamp(size, kMinInputSize, kMaxInputSize));
   char* to = out;
   char* const end = out + size;
   for (;;) {
