@@ -38,25 +38,57 @@ struct RecordsCase {
 const std::string kLong(100, ',');
 
 const RecordsCase kCases[] = {
-    {"lf_and_crlf", "a,b\nc\r\nd,e,f", Encoding::kAnsi, false, {{"a,b", 1}, {"c", 0}, {"d,e,f", 2}},
+    {"lf_and_crlf",
+     "a,b\nc\r\nd,e,f",
+     Encoding::kAnsi,
+     false,
+     {{"a,b", 1}, {"c", 0}, {"d,e,f", 2}},
      false},
-    {"blank_records", "\n\r\n\na", Encoding::kAnsi, false, {{"", 0}, {"", 0}, {"", 0}, {"a", 0}},
+    {"blank_records",
+     "\n\r\n\na",
+     Encoding::kAnsi,
+     false,
+     {{"", 0}, {"", 0}, {"", 0}, {"a", 0}},
      false},
     {"cr_at_the_end_is_text", "a\r\nb\r", Encoding::kAnsi, false, {{"a", 0}, {"b\r", 0}}, false},
-    {"quoted_break", "x,\"q\nr\",y\nz", Encoding::kAnsi, false, {{"x,\"q\nr\",y", kQuoted},
-     {"z", 0}}, false},
-    {"quote_inside_a_field_is_text", "5\" tv,1\n2", Encoding::kAnsi, false,
-     {{"5\" tv,1", kQuoted}, {"2", 0}}, false},
-    {"unclosed_quote_closed_at_the_end", "a\n\"open\nend", Encoding::kAnsi, false,
-     {{"a", 0}, {"\"open\nend\"", kQuoted}}, true},
+    {"quoted_break",
+     "x,\"q\nr\",y\nz",
+     Encoding::kAnsi,
+     false,
+     {{"x,\"q\nr\",y", kQuoted}, {"z", 0}},
+     false},
+    {"quote_inside_a_field_is_text",
+     "5\" tv,1\n2",
+     Encoding::kAnsi,
+     false,
+     {{"5\" tv,1", kQuoted}, {"2", 0}},
+     false},
+    {"unclosed_quote_closed_at_the_end",
+     "a\n\"open\nend",
+     Encoding::kAnsi,
+     false,
+     {{"a", 0}, {"\"open\nend\"", kQuoted}},
+     true},
     {"empty_file", "", Encoding::kAnsi, false, {}, false},
-    {"longer_than_every_buffer", kLong + "\n" + kLong, Encoding::kAnsi, false,
-     {{kLong, 100}, {kLong, 100}}, false},
+    {"longer_than_every_buffer",
+     kLong + "\n" + kLong,
+     Encoding::kAnsi,
+     false,
+     {{kLong, 100}, {kLong, 100}},
+     false},
     {"classic_mac", "a,b\r1,2\r", Encoding::kAnsi, true, {{"a,b", 1}, {"1,2", 1}}, false},
-    {"windows_1252", "caf\xE9,\x80\n", Encoding::kWindows1252, false,
-     {{"caf\xC3\xA9,\xE2\x82\xAC", 1}}, false},
-    {"utf16le", "a\0,\0b\0\n\0\"\0\n\0\"\0"s, Encoding::kUtf16LE, false,
-     {{"a,b", 1}, {"\"\n\"", kQuoted}}, false},
+    {"windows_1252",
+     "caf\xE9,\x80\n",
+     Encoding::kWindows1252,
+     false,
+     {{"caf\xC3\xA9,\xE2\x82\xAC", 1}},
+     false},
+    {"utf16le",
+     "a\0,\0b\0\n\0\"\0\n\0\"\0"s,
+     Encoding::kUtf16LE,
+     false,
+     {{"a,b", 1}, {"\"\n\"", kQuoted}},
+     false},
 };
 
 class UnionRecordsTest : public ::testing::TestWithParam<std::tuple<RecordsCase, std::size_t>> {
@@ -80,8 +112,7 @@ TEST_P(UnionRecordsTest, HandsOutEveryRecordWhole) {
   EXPECT_EQ(reader.UnclosedQuote(), c.unclosed);
 }
 
-std::string CaseName(
-    const ::testing::TestParamInfo<std::tuple<RecordsCase, std::size_t>>& row) {
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<RecordsCase, std::size_t>>& row) {
   return std::string(std::get<0>(row.param).name) + "_read" +
          std::to_string(std::get<1>(row.param));
 }
