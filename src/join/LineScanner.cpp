@@ -6,27 +6,62 @@ namespace calvenor {
 
 namespace {
 
+// The searches are small and run once per line: inlined into their callers, they cost no call,
+// and their constants stay in registers.
+#if defined(__GNUC__)
+#define CALVENOR_SCAN_INLINE [[gnu::always_inline]] inline
+#else
+#define CALVENOR_SCAN_INLINE inline
+#endif
+
+// The units a search looks for: one, or with kTwo either of two.
+template <class Unit, bool kTwo>
+class Wanted {
+ public:
+  Wanted(Unit first, Unit second) : first_(first), second_(second) {
 #if defined(__SSE2__)
-// The units of one 16-byte block equal to `unit`, as the bit mask of their bytes.
-template <class Unit>
-unsigned MatchBlock(const Unit* at, __m128i wanted) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  if constexpr (sizeof(Unit) == 1) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-  } else {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, wanted)));
+    first_block_ = Splat(first);
+    second_block_ = Splat(second);
+#endif
   }
-}
 
-template <class Unit>
-__m128i Splat(Unit unit) {
-  if constexpr (sizeof(Unit) == 1) {
-    return _mm_set1_epi8(static_cast<char>(unit));
-  } else {
-    return _mm_set1_epi16(static_cast<short>(unit));
+  bool Is(Unit unit) const { return unit == first_ || (kTwo && unit == second_); }
+
+#if defined(__SSE2__)
+  // The units of the 16-byte block at `at` that are wanted, as the bit mask of their bytes.
+  unsigned Match(const Unit* at) const {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i found = Equal(block, first_block_);
+    if constexpr (kTwo) found = _mm_or_si128(found, Equal(block, second_block_));
+    return static_cast<unsigned>(_mm_movemask_epi8(found));
   }
-}
 
+ private:
+  static __m128i Splat(Unit unit) {
+    if constexpr (sizeof(Unit) == 1) {
+      return _mm_set1_epi8(static_cast<char>(unit));
+    } else {
+      return _mm_set1_epi16(static_cast<short>(unit));
+    }
+  }
+  static __m128i Equal(__m128i block, __m128i unit) {
+    if constexpr (sizeof(Unit) == 1) {
+      return _mm_cmpeq_epi8(block, unit);
+    } else {
+      return _mm_cmpeq_epi16(block, unit);
+    }
+  }
+
+  __m128i first_block_;
+  __m128i second_block_;
+#else
+ private:
+#endif
+  Unit first_;
+  Unit second_;
+};
+
+#if defined(__SSE2__)
 // The index of the first unit found in a block at `at`, from its byte mask.
 template <class Unit>
 std::size_t FirstIn(std::size_t at, unsigned mask) {
@@ -34,20 +69,21 @@ std::size_t FirstIn(std::size_t at, unsigned mask) {
 }
 #endif
 
-}  // namespace
-
-template <class Unit>
-std::size_t FindUnit(const Unit* data, std::size_t size, Unit unit) {
+// The first wanted unit of data[0, size), or `size`: 64 bytes a step, then 16, then the last
+// block read so that it ends with the data (the units already searched masked off), so that
+// nothing outside the data is read.
+template <class Unit, bool kTwo>
+CALVENOR_SCAN_INLINE std::size_t Search(const Unit* data, std::size_t size,
+                                        const Wanted<Unit, kTwo>& wanted) {
+  std::size_t i = 0;
 #if defined(__SSE2__)
   constexpr std::size_t kBlock = 16 / sizeof(Unit);
   constexpr std::size_t kStep = 4 * kBlock;
-  const __m128i wanted = Splat(unit);
-  std::size_t i = 0;
   for (; size - i >= kStep; i += kStep) {
-    const unsigned a = MatchBlock(data + i, wanted);
-    const unsigned b = MatchBlock(data + i + kBlock, wanted);
-    const unsigned c = MatchBlock(data + i + 2 * kBlock, wanted);
-    const unsigned d = MatchBlock(data + i + 3 * kBlock, wanted);
+    const unsigned a = wanted.Match(data + i);
+    const unsigned b = wanted.Match(data + i + kBlock);
+    const unsigned c = wanted.Match(data + i + 2 * kBlock);
+    const unsigned d = wanted.Match(data + i + 3 * kBlock);
     if ((a | b | c | d) == 0) continue;
     if (a != 0) return FirstIn<Unit>(i, a);
     if (b != 0) return FirstIn<Unit>(i + kBlock, b);
@@ -55,21 +91,32 @@ std::size_t FindUnit(const Unit* data, std::size_t size, Unit unit) {
     return FirstIn<Unit>(i + 3 * kBlock, d);
   }
   for (; size - i >= kBlock; i += kBlock) {
-    const unsigned mask = MatchBlock(data + i, wanted);
+    const unsigned mask = wanted.Match(data + i);
     if (mask != 0) return FirstIn<Unit>(i, mask);
   }
   if (i == size) return size;
   if (size >= kBlock) {
-    // The last block, read so that it ends with the data; the units already searched are
-    // masked off.
     const std::size_t last = size - kBlock;
-    const unsigned mask = MatchBlock(data + last, wanted) >> ((i - last) * sizeof(Unit));
+    const unsigned mask = wanted.Match(data + last) >> ((i - last) * sizeof(Unit));
     return mask == 0 ? size : FirstIn<Unit>(i, mask);
   }
-#else
-  std::size_t i = 0;
 #endif
-  return static_cast<std::size_t>(std::find(data + i, data + size, unit) - data);
+  while (i < size && !wanted.Is(data[i])) ++i;
+  return i;
+}
+
+// The first of `first` or `second` in data[0, size), or `size`.
+template <class Unit>
+CALVENOR_SCAN_INLINE std::size_t FindEither(const Unit* data, std::size_t size, Unit first,
+                                            Unit second) {
+  return Search(data, size, Wanted<Unit, true>(first, second));
+}
+
+}  // namespace
+
+template <class Unit>
+std::size_t FindUnit(const Unit* data, std::size_t size, Unit unit) {
+  return Search(data, size, Wanted<Unit, false>(unit, unit));
 }
 
 template std::size_t FindUnit(const char* data, std::size_t size, char unit);
@@ -91,34 +138,33 @@ template FirstLineEnd FindFirstLineEnd(const char* units, std::size_t count, boo
 template FirstLineEnd FindFirstLineEnd(const char16_t* units, std::size_t count, bool whole);
 
 // Plain text from `from`: the record ends at the next line feed unless a quote that starts a
-// field comes first. `lf` is the first line feed at or after `from` once looked up (or none
-// yet, when below `from`), kept for the next call within the same piece.
+// field comes first. Returns that line feed, or the unit after that quote (the scanner then
+// stands inside the quoted field), or `size`.
 template <class Unit>
-std::size_t RecordScanner::FindEndInPlainText(const Unit* data, std::size_t from, std::size_t size,
-                                              std::size_t& lf) {
-  if (lf < from || lf > size) lf = from + FindUnit(data + from, size - from, Unit('\n'));
-  std::size_t quote = from;
-  for (;;) {
-    quote += FindUnit(data + quote, lf - quote, Unit('"'));
-    if (quote == lf || (quote > from && IsDelimiter(data[quote - 1]))) break;
-    ++quote;
+CALVENOR_SCAN_INLINE std::size_t RecordScanner::FindEndInPlainText(const Unit* data,
+                                                                   std::size_t from,
+                                                                   std::size_t size) {
+  for (std::size_t at = from;;) {
+    at += FindEither(data + at, size - at, Unit('\n'), Unit('"'));
+    if (at == size) {
+      state_ = IsDelimiter(data[size - 1]) ? State::kFieldStart : State::kUnquoted;
+      return size;
+    }
+    if (data[at] == Unit('\n')) {
+      state_ = State::kFieldStart;
+      return at;
+    }
+    if (at > from && IsDelimiter(data[at - 1])) {
+      state_ = State::kQuoted;
+      return at + 1;
+    }
+    ++at;  // a quote inside a field is text
   }
-  if (quote < lf) {
-    state_ = State::kQuoted;
-    return quote + 1;  // plain text goes on inside the quoted field that starts here
-  }
-  if (lf < size) {
-    state_ = State::kFieldStart;
-    return lf;
-  }
-  state_ = IsDelimiter(data[size - 1]) ? State::kFieldStart : State::kUnquoted;
-  return size;
 }
 
 template <class Unit>
 std::size_t RecordScanner::FindEnd(const Unit* data, std::size_t size) {
   const Unit kQuote = '"';
-  std::size_t lf = static_cast<std::size_t>(-1);  // not looked up yet
   std::size_t i = 0;
   while (i < size) {
     if (state_ == State::kQuoted) {
@@ -140,7 +186,7 @@ std::size_t RecordScanner::FindEnd(const Unit* data, std::size_t size) {
       ++i;
       continue;
     }
-    const std::size_t next = FindEndInPlainText(data, i, size, lf);
+    const std::size_t next = FindEndInPlainText(data, i, size);
     if (state_ != State::kQuoted) return next;
     i = next;
   }

@@ -113,8 +113,7 @@ class RecordScanner {
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted };
 
   template <class Unit>
-  std::size_t FindEndInPlainText(const Unit* data, std::size_t from, std::size_t size,
-                                 std::size_t& lf);
+  std::size_t FindEndInPlainText(const Unit* data, std::size_t from, std::size_t size);
 
   State state_ = State::kFieldStart;
 };
