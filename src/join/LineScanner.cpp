@@ -122,6 +122,31 @@ std::size_t FindUnit(const Unit* data, std::size_t size, Unit unit) {
 template std::size_t FindUnit(const char* data, std::size_t size, char unit);
 template std::size_t FindUnit(const char16_t* data, std::size_t size, char16_t unit);
 
+void LineEndTally::Feed(const char* data, std::size_t size) {
+  std::size_t i = 0;
+  for (;;) {
+    if (pending_cr_) {
+      if (i == size) return;
+      if (data[i] == '\n') {
+        ++crlf;
+        ++i;
+      } else {
+        ++cr;
+      }
+      pending_cr_ = false;
+      continue;
+    }
+    i += FindEither(data + i, size - i, '\n', '\r');
+    if (i == size) return;
+    if (data[i] == '\n') {
+      ++lf;
+    } else {
+      pending_cr_ = true;
+    }
+    ++i;
+  }
+}
+
 template <class Unit>
 FirstLineEnd FindFirstLineEnd(const Unit* units, std::size_t count, bool whole) {
   const std::size_t lf = FindUnit(units, count, Unit('\n'));

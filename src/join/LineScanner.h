@@ -87,6 +87,25 @@ enum class FirstLineEnd { kNone, kLoneCr, kLineFeed };
 template <class Unit>
 FirstLineEnd FindFirstLineEnd(const Unit* units, std::size_t count, bool whole);
 
+// Counts each kind of line end of a text that comes in pieces: CR LF, lone LF, and lone CR
+// (a line end only in a classic Mac file, text elsewhere).
+class LineEndTally {
+ public:
+  void Feed(const char* data, std::size_t size);
+  // At the end of the text: a CR that ended it is a lone CR.
+  void Finish() {
+    if (pending_cr_) ++cr;
+    pending_cr_ = false;
+  }
+
+  std::int64_t crlf = 0;
+  std::int64_t lf = 0;
+  std::int64_t cr = 0;
+
+ private:
+  bool pending_cr_ = false;  // the last byte fed is a CR, which the next byte may pair with
+};
+
 // Finds where the records of CSV text end: a line feed ends a record unless it stands inside a
 // double-quoted field. A field is quoted when it starts with a double quote; inside it two quotes
 // stand for one and a single quote closes it. A quote anywhere else (5" screen) is plain text. A

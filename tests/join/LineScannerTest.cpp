@@ -119,6 +119,39 @@ TEST(LineScanner, KnowsAnUnclosedQuoteAtTheEnd) {
   EXPECT_FALSE(lines.InQuotes());
 }
 
+struct TallyCase {
+  const char* name;
+  std::string text;
+  std::int64_t crlf, lf, cr;
+};
+
+class LineEndTallyTest : public ::testing::TestWithParam<TallyCase> {};
+
+TEST_P(LineEndTallyTest, CountsEachKindWhateverThePieces) {
+  const TallyCase& c = GetParam();
+  static constexpr std::size_t kPieces[] = {1, 2, 7, 64, std::size_t{1} << 16};
+  for (const std::size_t piece : kPieces) {
+    SCOPED_TRACE(piece);
+    LineEndTally tally;
+    for (std::size_t at = 0; at < c.text.size(); at += piece) {
+      tally.Feed(c.text.data() + at, std::min(piece, c.text.size() - at));
+    }
+    tally.Finish();
+    EXPECT_EQ((std::vector<std::int64_t>{tally.crlf, tally.lf, tally.cr}),
+              (std::vector<std::int64_t>{c.crlf, c.lf, c.cr}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, LineEndTallyTest,
+    ::testing::Values(
+        TallyCase{"Empty", "", 0, 0, 0}, TallyCase{"CrLf", "a\r\nb\r\n", 2, 0, 0},
+        TallyCase{"Lf", "a\nb\n\n", 0, 3, 0}, TallyCase{"LoneCrs", "a\rb\r\rc", 0, 0, 3},
+        TallyCase{"CrAtTheEnd", "a\r\nb\r", 1, 0, 1}, TallyCase{"CrCrLf", "\r\r\n", 1, 0, 1},
+        TallyCase{"Mixed", std::string(100, 'x') + "\r\n\n\r" + std::string(70, 'y') + "\r\n", 2, 1,
+                  1}),
+    [](const ::testing::TestParamInfo<TallyCase>& row) { return row.param.name; });
+
 struct FirstEndCase {
   const char* name;
   std::string text;
