@@ -74,10 +74,8 @@ class LineReader {
     const char* const start = bytes_.data() + pos_;
     const char* const lf = CopyToLineFeed(start, out);
     if (lf == bytes_.data() + end_) return nullptr;  // the sentinel: no whole line here
-    std::size_t size = static_cast<std::size_t>(lf - start);
-    if (size != 0 && lf[-1] == '\r') --size;
     pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
-    return out + size;
+    return out + LineLength(start, lf);
   }
 
   // True when another line follows; reads ahead as needed.
@@ -104,8 +102,7 @@ class LineReader {
   View NextViewAfterRead(const char*& data, std::size_t& size);
   // Hands out the line from `start` to the LF at `lf` (CR LF ends it too) and moves past it.
   void TakeView(const char* start, const char* lf, const char*& data, std::size_t& size) {
-    size = static_cast<std::size_t>(lf - start);
-    if (size != 0 && lf[-1] == '\r') --size;
+    size = LineLength(start, lf);
     data = start;
     pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
   }

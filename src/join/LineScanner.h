@@ -63,6 +63,13 @@ inline const char* CopyToLineFeed(const char* from, char* out) {
 #endif
 }
 
+// The length of the line from `start` to its LF at `lf`: a CR just before the LF is part of
+// the terminator.
+inline std::size_t LineLength(const char* start, const char* lf) {
+  const auto size = static_cast<std::size_t>(lf - start);
+  return size != 0 && lf[-1] == '\r' ? size - 1 : size;
+}
+
 // Counts the LF bytes of `data` and records the offsets of those not preceded by CR (the lines
 // whose terminator must be widened to CR LF). `previous` is the byte before `data`, or 0.
 std::size_t ScanLineEnds(const char* data, std::size_t size, char previous,
