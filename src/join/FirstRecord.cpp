@@ -127,8 +127,14 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
       break;
     }
   }
-  // A CR at the very end of the file is text.
-  if (!ended && lines.TakeHeldCrAtEnd()) Keep(record, "\r", 1, counter);
+  // A CR at the very end of the file is text; a decoded one follows what the encoder holds.
+  if (!ended && lines.TakeHeldCrAtEnd()) {
+    if (raw) {
+      keep_bytes("\r", 1);
+    } else {
+      keep_units(u"\r", 1);
+    }
+  }
   encoded.clear();
   encoder.Flush(encoded);
   Keep(record, encoded.data(), encoded.size(), counter);
