@@ -74,8 +74,9 @@ class LineReader {
     const char* const start = bytes_.data() + pos_;
     const char* const lf = CopyToLineFeed(start, out);
     if (lf == bytes_.data() + end_) return nullptr;  // the sentinel: no whole line here
+    const std::size_t size = LineLength(start, lf);
     pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
-    return out + LineLength(start, lf);
+    return out + size;
   }
 
   // True when another line follows; reads ahead as needed.

@@ -66,8 +66,9 @@ inline const char* CopyToLineFeed(const char* from, char* out) {
 // The length of the line from `start` to its LF at `lf`: a CR just before the LF is part of
 // the terminator.
 inline std::size_t LineLength(const char* start, const char* lf) {
-  const auto size = static_cast<std::size_t>(lf - start);
-  return size != 0 && lf[-1] == '\r' ? size - 1 : size;
+  auto size = static_cast<std::size_t>(lf - start);
+  if (size != 0 && lf[-1] == '\r') --size;
+  return size;
 }
 
 // Counts the LF bytes of `data` and records the offsets of those not preceded by CR (the lines
