@@ -220,9 +220,10 @@ class HorizontalJoin::ResultRows {
     OpenResult();
     output_.Flush();
   }
-  // Whether a cell that failed after `cell_start` can be taken back from the output (where it is
-  // not a stream that has sent it).
+  // Whether the cell of a file that failed, from byte `cell_start` of the output on, may be
+  // taken back: always here (OutputWriter::TruncateTo refuses what a stream has sent).
   bool MayTakeBack(std::int64_t) const { return true; }
+  // Files that end inside a quoted field are told in the notes.
   static constexpr bool kTellsNotes = true;
   // Before row `rows` (from 0) is counted: the result is created with the first, and captions
   // are shown. False when the result could not be created (reported).
@@ -244,7 +245,7 @@ class HorizontalJoin::ResultRows {
 };
 
 // The rows of a group's temporary file, framed (FramedRows.h): a row that is written away while
-// it is read goes on in a new frame.
+// it is read goes on in a new frame. The same calls as ResultRows.
 class HorizontalJoin::GroupRows {
  public:
   explicit GroupRows(OutputWriter& output) : output_(output) {}
@@ -268,11 +269,13 @@ class HorizontalJoin::GroupRows {
     output_.Flush();
     frame_at_ = OpenFrame(row);
   }
-  // Frames already written stay as they are.
+  // Frames already written away stay as they are.
   bool MayTakeBack(std::int64_t cell_start) const {
     const std::size_t buffered = output_.buffer().size() - frame_at_;
     return cell_start >= output_.size() - static_cast<std::int64_t>(buffered);
   }
+  // A grouped join reads no records (a join record by record is refused groups), so it has no
+  // unclosed quote to tell.
   static constexpr bool kTellsNotes = false;
   bool RowDone(std::int64_t) const { return true; }
 

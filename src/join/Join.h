@@ -13,14 +13,14 @@ namespace calvenor {
 
 // What a join works with for one run of the command, whatever its direction.
 struct JoinContext {
-  JoinSource& source;      // the list and the separator, read live
-  JoinSink& sink;          // failures, progress and messages
-  Procedure& procedure;    // the Start Joining command's numbered steps
-  OutputTarget& target;    // where the result goes
-  TextFiles& text_files;   // the encoding class that carries over between runs
-  JoinTuning tuning;       // sizes and pacing
-  CsvOptions csv;          // read once when the run starts
-  JoinNotes& notes;        // what the join found worth telling, though it went on
+  JoinSource& source;     // the list and the separator, read live
+  JoinSink& sink;         // failures, progress and messages
+  Procedure& procedure;   // the Start Joining command's numbered steps
+  OutputTarget& target;   // where the result goes
+  TextFiles& text_files;  // the encoding class that carries over between runs
+  JoinTuning tuning;      // sizes and pacing
+  CsvOptions csv;         // read once when the run starts
+  JoinNotes& notes;       // what the join found worth telling, though it went on
 };
 
 // A join of the listed files in one direction. The command makes one for a run and asks it the

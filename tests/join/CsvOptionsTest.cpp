@@ -52,7 +52,7 @@ class CsvOptionsTest : public ::testing::Test {
                    const CsvOptions& options) {
     host_ = FakeJoinHost();
     host_.direction = direction;
-    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host_.csv = options;
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -1,11 +1,10 @@
-#include "join/FramedRows.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/Failures.h"
+#include "join/FramedRows.h"
 #include "join/LineReader.h"
 #include "support/TestSupport.h"
 
@@ -88,8 +87,7 @@ TEST_P(FramedRowsTest, AFileCutInsideARowFails) {
         ReadRows(bytes, GetParam());
         ADD_FAILURE() << "no failure";
       } catch (const StepFailure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("the file ends inside a row"),
-                  std::string::npos)
+        EXPECT_NE(std::string(failure.what()).find("the file ends inside a row"), std::string::npos)
             << failure.what();
       }
     }
