@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QString>
 #include <atomic>
 #include <cstddef>
@@ -100,6 +98,9 @@ class FileHandle {
   // False once the kernel has declined to copy from this file: its bytes are better written from
   // memory as they are read than read a second time.
   bool kernel_copy() const { return kernel_copy_.load(std::memory_order_relaxed); }
+  // Cuts a seekable file to its first `size` bytes and writes on from there; false when the file
+  // cannot be cut.
+  bool TruncateTo(std::int64_t size);
   // True when both handles were opened on the same file.
   bool SameFileAs(const FileHandle& other) const;
   // Words added to every failure of this file (for an output: what became of the old file).
@@ -112,6 +113,10 @@ class FileHandle {
   // Records what fstat tells of a freshly opened descriptor; fails with `doing` for a folder.
   void TakeStatus(const char* doing);
   [[noreturn]] void Fail(const char* doing, int error) const;
+  static void CloseDescriptor(int fd) noexcept;
+  // Copies what the kernel will of `length` bytes of `source` from `offset`; the rest is for
+  // the copy through memory. Returns the bytes copied.
+  std::int64_t KernelCopy(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;
   // Reads the file's own bytes, the ones looked at before a filter was set first.

@@ -3,10 +3,10 @@
 #include <QStringList>
 
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "join/CsvOptions.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
-#include "join/OutputTarget.h"
 #include "join/TextFiles.h"
 
 namespace calvenor {

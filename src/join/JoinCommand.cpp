@@ -7,12 +7,12 @@
 
 #include "base/Failures.h"
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/HorizontalJoin.h"
 #include "join/Join.h"
 #include "join/JoinProgress.h"
-#include "join/OutputTarget.h"
 #include "join/SkipLines.h"
 #include "join/TextFiles.h"
 #include "join/Utf8Check.h"

@@ -1,9 +1,6 @@
 #include "join/OutputWriter.h"
 
-#include <unistd.h>
-
 #include "base/Failures.h"
-#include "base/SystemCalls.h"
 
 namespace calvenor {
 
@@ -66,9 +63,7 @@ bool OutputWriter::TruncateTo(std::int64_t size) {
     return true;
   }
   if (!file_.IsOpen() || !file_.seekable()) return false;
-  if (Sys().ftruncate(file_.fd(), size) != 0 || Sys().lseek(file_.fd(), size, SEEK_SET) != size) {
-    return false;
-  }
+  if (!file_.TruncateTo(size)) return false;
   buffer_.clear();
   written_ = size;
   copy_source_ = nullptr;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/FileHandle.h"
+#include "fs/OutputTarget.h"
 #include "join/ByteBuffer.h"
-#include "join/OutputTarget.h"
 
 namespace calvenor {
 
