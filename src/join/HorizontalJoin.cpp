@@ -16,6 +16,7 @@
 #include "fs/TemporaryFile.h"
 #include "join/ByteCopy.h"
 #include "join/FirstRecord.h"
+#include "join/FramedRows.h"
 #include "join/JoinProgress.h"
 #include "join/ShortRecords.h"
 #include "join/SkipLines.h"
@@ -86,18 +87,17 @@ QString GroupName(const QString& first, const QString& last) {
 
 }  // namespace
 
-HorizontalJoin::HorizontalJoin(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                               TextFiles& text_files, OutputTarget& target,
-                               const JoinTuning& tuning, CsvOptions options, JoinNotes* notes)
-    : options_(options),
-      notes_(notes),
-      source_(source),
-      sink_(sink),
-      procedure_(procedure),
-      text_files_(text_files),
-      target_(target),
-      tuning_(tuning),
-      pacer_(tuning.checkpoint_interval) {}
+HorizontalJoin::HorizontalJoin(const JoinContext& context)
+    : options_(context.csv),
+      notes_(context.notes),
+      source_(context.source),
+      sink_(context.sink),
+      procedure_(context.procedure),
+      text_files_(context.text_files),
+      target_(context.target),
+      tuning_(context.tuning),
+      output_(context.tuning.flush_size),
+      pacer_(context.tuning.checkpoint_interval) {}
 
 std::size_t HorizontalJoin::MaxOpenInputs() {
   const std::optional<std::size_t> limit = OpenFileLimit();
@@ -133,6 +133,156 @@ void HorizontalJoin::NoteUnread(const QString& path) {
   if (!unread_inputs_.contains(path)) unread_inputs_.append(path);
 }
 
+void HorizontalJoin::OpenInput(Input& input) {
+  if (input.file.IsOpen()) return;
+  input.file = input.temporary != nullptr
+                   ? input.temporary->OpenForReading(GroupName(input.first_name, input.last_name))
+                   : FileHandle::Open(input.path, FileHandle::Mode::kRead);
+}
+
+// Room kept beyond what a cell may hold: the separator's and line end's blocks and the tail of
+// the last 16-byte block of a copy.
+constexpr std::size_t kCellSlack = 64;
+
+// What `ended` says of a reader.
+enum : char {
+  kReading = 0,
+  kPadding = 1,  // the reader has ended and gives its pad
+  kLeaving = 2,  // the reader has ended and leaves after this row
+  // The reader is still reading, with --pad, and its short records are filled up to its width:
+  // its cells are taken the general way, their fields counted as they are read.
+  kCounting = 3,
+};
+
+// The readers of one merge side by side and the row being built from their cells, in the
+// output's buffer; both kinds of output (ResultRows, GroupRows) read their cells through it.
+struct HorizontalJoin::CellReader {
+  explicit CellReader(OutputWriter& into) : output(into), row(into.buffer()) {}
+
+  // Makes room for `count` bytes at `out`, the end of what the row has so far; returns where
+  // `out` is now.
+  char* Room(char* out, std::size_t count) {
+    if (static_cast<std::size_t>(row.data() + row.capacity() - out) >= count) return out;
+    row.SetEnd(out);
+    row.reserve(std::max(row.capacity() * 2, row.size() + count));
+    return row.end();
+  }
+
+  OutputWriter& output;
+  ByteBuffer& row;
+  // Side by side, one entry a reader.
+  std::vector<LineReader> readers;
+  std::vector<QString> names;  // for the notes
+  std::vector<char> framed;    // a temporary file of a grouped join, not an entry
+  std::vector<std::string> pads;
+  std::vector<FieldLayout> layouts;  // of files that fill their short records (kCounting)
+  std::vector<char> ended;  // with padding a file that has ended keeps its place in every row
+  // A failure to write the output met while a cell is read ends the join, not just that file.
+  std::exception_ptr output_failure;
+  // The record whose fields are being counted for padding, and how far.
+  FieldCounter* counting = nullptr;
+  std::size_t counted_to = 0;
+  // The row being built.
+  std::size_t row_start = 0;
+  std::size_t taken = 0;  // readers whose cells are in place
+  bool any_cell = false;
+  bool any_line = false;
+  bool dropped = false;
+};
+
+// The rows of the result: created with its first row (after the mark of a UTF-16 result, or a
+// UTF-8 one asked for), each row ended by the line end, a caption every kCaptionEvery rows.
+class HorizontalJoin::ResultRows {
+ public:
+  ResultRows(HorizontalJoin& join, OutputWriter& output)
+      : join_(join), output_(output), name_(FileNameOfPath(join.target_.path())) {}
+
+  OutputWriter& output() { return output_; }
+  // What the output starts with; written only if a row follows.
+  void Start(ByteBuffer& row) const {
+    if (join_.form_ == OutputForm::kUtf16LE) row.assign("\xFF\xFE", 2);
+    if (join_.form_ == OutputForm::kUtf8 && join_.options_.bom) row.assign("\xEF\xBB\xBF", 3);
+  }
+  // Begins a row at `out` in `row`; returns where its first cell goes.
+  char* BeginRow(const ByteBuffer&, char* out) { return out; }
+  // What EndFastRow adds after a row's cells.
+  std::size_t end_size() const { return join_.line_end_.size(); }
+  // Ends the row at `out`, where room is kept for a 16-byte block; returns the row's end.
+  char* EndFastRow(ByteBuffer&, char* out) const {
+    std::memcpy(out, join_.line_end_block_, sizeof join_.line_end_block_);
+    return out + join_.line_end_.size();
+  }
+  void EndRow(ByteBuffer& row) const { row += join_.line_end_; }
+  // Writes away the row so far, in the middle of a long cell.
+  void Spill() {
+    OpenResult();
+    output_.Flush();
+  }
+  // Whether the cell of a file that failed, from byte `cell_start` of the output on, may be
+  // taken back: always here (OutputWriter::TruncateTo refuses what a stream has sent).
+  bool MayTakeBack(std::int64_t) const { return true; }
+  // Files that end inside a quoted field are told in the notes.
+  static constexpr bool kTellsNotes = true;
+  // Before row `rows` (from 0) is counted: the result is created with the first, and captions
+  // are shown. False when the result could not be created (reported).
+  bool RowDone(std::int64_t rows) {
+    if (rows == 0 && !join_.procedure_.Step(198, [&] { OpenResult(); })) return false;
+    if (rows % kCaptionEvery == 0) join_.sink_.SetProgressText(ProcessingCaption(rows, name_));
+    return true;
+  }
+
+ private:
+  // The result is created with its first row (or when a long first row must be written away).
+  void OpenResult() {
+    if (!output_.IsOpen()) output_.Open(join_.target_);
+  }
+
+  HorizontalJoin& join_;
+  OutputWriter& output_;
+  QString name_;
+};
+
+// The rows of a group's temporary file, framed (FramedRows.h): a row that is written away while
+// it is read goes on in a new frame. The same calls as ResultRows.
+class HorizontalJoin::GroupRows {
+ public:
+  explicit GroupRows(OutputWriter& output) : output_(output) {}
+
+  OutputWriter& output() { return output_; }
+  void Start(const ByteBuffer&) const {}
+  char* BeginRow(const ByteBuffer& row, char* out) {
+    frame_at_ = static_cast<std::size_t>(out - row.data());
+    return out + kFrameHeaderSize;
+  }
+  std::size_t end_size() const { return 0; }
+  char* EndFastRow(ByteBuffer& row, char* out) const {
+    row.SetEnd(out);
+    CloseFrame(row, frame_at_, true);
+    return out;
+  }
+  void EndRow(ByteBuffer& row) const { CloseFrame(row, frame_at_, true); }
+  void Spill() {
+    ByteBuffer& row = output_.buffer();
+    CloseFrame(row, frame_at_, false);
+    output_.Flush();
+    frame_at_ = OpenFrame(row);
+  }
+  // Frames already written away stay as they are.
+  bool MayTakeBack(std::int64_t cell_start) const {
+    const std::size_t buffered = output_.buffer().size() - frame_at_;
+    return cell_start >= output_.size() - static_cast<std::int64_t>(buffered);
+  }
+  // A grouped join reads no records (a join record by record is refused groups), so it has no
+  // unclosed quote to tell.
+  static constexpr bool kTellsNotes = false;
+  bool RowDone(std::int64_t) const { return true; }
+
+ private:
+  OutputWriter& output_;
+  // Where the header of the current row's current frame sits in the buffer.
+  std::size_t frame_at_ = 0;
+};
+
 bool HorizontalJoin::Run() {
   const std::size_t max_open = MaxOpenInputs();
   std::vector<Input> inputs;
@@ -142,8 +292,7 @@ bool HorizontalJoin::Run() {
     const bool open_ok = procedure_.Step(156, [&] {
       SniffedFile opened = OpenTextFile(path, options_.input_encoding);
       text_files_.SetFileClass(ClassOf(opened.sniffed.encoding));
-      Input input{path,  opened.sniffed, FileHandle(), FieldLayout(), std::string(),
-                  false, path,           path,         nullptr};
+      Input input{.path = path, .sniffed = opened.sniffed, .first_name = path, .last_name = path};
       if (options_.skip_lines > 0) {
         input.start = OffsetAfterLines(opened.file, opened.sniffed, opened.sniffed.mark_size,
                                        options_.skip_lines, options_.records);
@@ -185,90 +334,20 @@ bool HorizontalJoin::Run() {
     return false;
   }
 
-  OutputWriter output(tuning_.flush_size);
-  try {
-    TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath() : target_.folder());
-    // Join groups into temporary files until the rest can be open at once. Where the groups'
-    // files fit beside the largest group, they stay open (and unnamed); else they are closed
-    // between the rounds and reopened by name.
-    while (inputs.size() > max_open) {
-      if (!JoinGroups(inputs, max_open, temporaries)) return false;
-    }
-    const std::int64_t rows = Merge(inputs, output, &target_);
-    if (rows < 0) return false;
-    return procedure_.Step(200, [&] { output.Close(); });
-  } catch (const Stop&) {
-    output.CloseQuietly();
-    throw;
+  TemporaryFiles temporaries(target_.is_stream() ? QDir::tempPath() : target_.folder());
+  // Join groups into temporary files until the rest can be open at once. Where the groups'
+  // files fit beside the largest group, they stay open (and unnamed); else they are closed
+  // between the rounds and reopened by name.
+  while (inputs.size() > max_open) {
+    if (!JoinGroups(inputs, max_open, temporaries)) return false;
   }
+  ResultRows result(*this, output_);
+  const std::int64_t rows = Merge(inputs, result);
+  if (rows < 0) return false;
+  return procedure_.Step(200, [&] { output_.Close(); });
 }
 
-void HorizontalJoin::OpenInput(Input& input) {
-  if (input.file.IsOpen()) return;
-  input.file = input.temporary != nullptr
-                   ? input.temporary->OpenForReading(GroupName(input.first_name, input.last_name))
-                   : FileHandle::Open(input.path, FileHandle::Mode::kRead);
-}
-
-// Room kept beyond what a cell may hold: the separator's and line end's blocks and the tail of
-// the last 16-byte block of a copy.
-constexpr std::size_t kCellSlack = 64;
-
-// What `ended` says of a reader.
-enum : char {
-  kReading = 0,
-  kPadding = 1,  // the reader has ended and gives its pad
-  kLeaving = 2,  // the reader has ended and leaves after this row
-  // The reader is still reading, with --pad, and its short records are filled up to its width:
-  // its cells are taken the general way, their fields counted as they are read.
-  kCounting = 3,
-};
-
-struct HorizontalJoin::Merger {
-  Merger(OutputWriter& into, OutputTarget* result)
-      : output(into), target(result), final(result != nullptr), row(into.buffer()) {}
-
-  // The result is created with its first row (or when a long first row must be written away).
-  void OpenResult() {
-    if (!output.IsOpen()) output.Open(*target);
-  }
-  // Makes room for `count` bytes at `out`, the end of what the row has so far; returns where
-  // `out` is now.
-  char* Room(char* out, std::size_t count) {
-    if (static_cast<std::size_t>(row.data() + row.capacity() - out) >= count) return out;
-    row.SetEnd(out);
-    row.reserve(std::max(row.capacity() * 2, row.size() + count));
-    return row.end();
-  }
-
-  OutputWriter& output;
-  OutputTarget* target;
-  const bool final;
-  ByteBuffer& row;
-  // Side by side, one entry a reader.
-  std::vector<LineReader> readers;
-  std::vector<QString> names;  // for the notes
-  std::vector<char> framed;    // a temporary file of a grouped join, not an entry
-  std::vector<std::string> pads;
-  std::vector<FieldLayout> layouts;  // of files that fill their short records (kCounting)
-  std::vector<char> ended;  // with padding a file that has ended keeps its place in every row
-  // Where the header of the current row's current frame sits in the buffer (temporary files).
-  std::size_t frame_at = 0;
-  // A failure to write the output met while a cell is read ends the join, not just that file.
-  std::exception_ptr output_failure;
-  // The record whose fields are being counted for padding, and how far.
-  FieldCounter* counting = nullptr;
-  std::size_t counted_to = 0;
-  QString output_name;
-  // The row being built.
-  std::size_t row_start = 0;
-  std::size_t taken = 0;  // readers whose cells are in place
-  bool any_cell = false;
-  bool any_line = false;
-  bool dropped = false;
-};
-
-void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
+void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, CellReader& m) {
   // The read buffers together stay near the size of a core's cache: a row takes a little from
   // every buffer, and many large buffers would make each of those visits a trip to memory.
   const std::size_t buffer_size =
@@ -280,11 +359,13 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   for (Input& input : inputs) {
     procedure_.Step(156, [&] {
       OpenInput(input);
-      m.readers.emplace_back(
-          std::move(input.file), input.sniffed.encoding,
-          input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
-          LineReader::Options{true, buffer_size, options_.records && !input.framed, input.framed,
-                              input.sniffed.cr_lines});
+      m.readers.emplace_back(std::move(input.file), input.sniffed.encoding,
+                             input.start >= 0 ? input.start : input.sniffed.mark_size, form_,
+                             LineReader::Options{.empty_is_one_line = true,
+                                                 .buffer_size = buffer_size,
+                                                 .records = options_.records && !input.framed,
+                                                 .framed = input.framed,
+                                                 .cr_lines = input.sniffed.cr_lines});
       m.names.push_back(input.path);
       m.framed.push_back(input.framed ? 1 : 0);
       m.pads.push_back(std::move(input.pad));
@@ -296,37 +377,29 @@ void HorizontalJoin::OpenReaders(std::vector<Input>& inputs, Merger& m) {
   inputs.clear();
 }
 
-void HorizontalJoin::SetSpills(Merger& m) {
+template <class Rows>
+void HorizontalJoin::SetSpills(CellReader& m, Rows& rows) {
   for (LineReader& reader : m.readers) {
     // A long cell is written away as it is read, passing checkpoints on the way.
-    reader.SetSpill(m.output.flush_size(), [this, &m] {
+    reader.SetSpill(m.output.flush_size(), [this, &m, &rows] {
       if (pacer_.Due()) procedure_.Checkpoint();
       if (m.counting != nullptr) {
         m.counting->Feed(m.row.data() + m.counted_to, m.row.size() - m.counted_to);
       }
-      if (m.final) {
-        m.OpenResult();
-        m.output.Flush();
-      } else {
-        // The row goes on in a new frame after what is written away.
-        LineReader::CloseFrame(m.row, m.frame_at, false);
-        m.output.Flush();
-        m.frame_at = m.row.size();
-        m.row.append(LineReader::kFrameHeaderSize, '\0');
-      }
+      rows.Spill();
       m.counted_to = m.row.size();
     });
   }
 }
 
-void HorizontalJoin::AppendPad(Merger& m, std::size_t r) {
+void HorizontalJoin::AppendPad(CellReader& m, std::size_t r) {
   if (m.any_cell) m.row += separator_;
   m.row += m.pads[r];
   m.any_cell = true;
   m.ended[r] = kPadding;
 }
 
-void HorizontalJoin::EndReader(Merger& m, std::size_t r) {
+void HorizontalJoin::EndReader(CellReader& m, std::size_t r) {
   if (options_.pad) {
     AppendPad(m, r);
   } else {
@@ -335,8 +408,8 @@ void HorizontalJoin::EndReader(Merger& m, std::size_t r) {
   }
 }
 
-char* HorizontalJoin::TakeCell(Merger& m, std::size_t r, char* out, bool& any_cell, bool& any_line,
-                               bool& slow) {
+char* HorizontalJoin::TakeCell(CellReader& m, std::size_t r, char* out, bool& any_cell,
+                               bool& any_line, bool& slow) {
   const char* data = nullptr;
   std::size_t size = 0;
   LineReader::View view = LineReader::View::kEnd;
@@ -405,15 +478,10 @@ bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open
       if (k > first) pad += separator_;
       pad += inputs[k].pad;
     }
-    Input joined{QString(),
-                 SniffedEncoding{Encoding::kAnsi, 0},
-                 FileHandle(),
-                 FieldLayout(),
-                 std::move(pad),
-                 true,
-                 inputs[first].first_name,
-                 inputs[last - 1].last_name,
-                 nullptr};
+    Input joined{.pad = std::move(pad),
+                 .framed = true,
+                 .first_name = inputs[first].first_name,
+                 .last_name = inputs[last - 1].last_name};
     const QString shown = GroupName(joined.first_name, joined.last_name);
     std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
                              std::make_move_iterator(inputs.begin() + last));
@@ -425,7 +493,8 @@ bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open
         })) {
       return false;
     }
-    const std::int64_t rows = Merge(group, partial, nullptr);
+    GroupRows framed(partial);
+    const std::int64_t rows = Merge(group, framed);
     if (rows < 0 || !procedure_.Step(200, [&] { partial.Close(); })) return false;
     if (rows > 0) {
       joined.temporary = temporary;
@@ -436,25 +505,25 @@ bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open
   return true;
 }
 
-std::size_t HorizontalJoin::CellRoom(const Merger& m) const {
+std::size_t HorizontalJoin::CellRoom(const CellReader& m) const {
   // The most a reader's buffer holds, or a line end or a frame's header, whichever is largest.
-  std::size_t room = line_end_.size() + LineReader::kFrameHeaderSize;
+  std::size_t room = line_end_.size() + kFrameHeaderSize;
   for (const LineReader& reader : m.readers) room = std::max(room, reader.capacity());
   return room + separator_.size() + kCellSlack;
 }
 
-std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
+template <class Rows>
+std::int64_t HorizontalJoin::WriteFastRows(CellReader& m, Rows& rows, std::int64_t most) {
   // Everything the loop reads is held in locals: the bytes it stores could otherwise alias any
   // member and force it to be read again after every cell.
   const std::size_t count = m.readers.size();
   LineReader* const readers = m.readers.data();
   const char* const ended = m.ended.data();
-  const bool final = m.final;
   const std::size_t separator_size = separator_.size();
   const bool separator_in_block = separator_in_block_;
   char separator[sizeof separator_block_];
   std::memcpy(separator, separator_block_, sizeof separator);
-  const std::size_t line_end_size = line_end_.size();
+  const std::size_t end_size = rows.end_size();
   const std::size_t flush_size = m.output.flush_size();
   const std::size_t cell_room = CellRoom(m);
   char* out = m.row.end();
@@ -470,10 +539,7 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
   for (;;) {
     make_room();
     m.row_start = static_cast<std::size_t>(out - m.row.data());
-    if (!final) {
-      m.frame_at = m.row_start;
-      out += LineReader::kFrameHeaderSize;
-    }
+    out = rows.BeginRow(m.row, out);
     any_cell = any_line = false;
     bool slow = false;
     std::size_t r = 0;
@@ -503,19 +569,12 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
     }
     // The row stays open when the general way must go on with it or end it, or when its end is
     // due for a write (`flush_size` counts its line end).
-    const std::size_t row_end =
-        static_cast<std::size_t>(out - m.row.data()) + (final ? line_end_size : 0);
+    const std::size_t row_end = static_cast<std::size_t>(out - m.row.data()) + end_size;
     if (r < count || done == most || m.dropped || !any_line || row_end >= flush_size) {
       m.taken = r;
       break;
     }
-    if (final) {
-      std::memcpy(out, line_end_block_, sizeof line_end_block_);
-      out += line_end_size;
-    } else {
-      m.row.SetEnd(out);
-      LineReader::CloseFrame(m.row, m.frame_at, true);
-    }
+    out = rows.EndFastRow(m.row, out);
     ++done;
   }
   m.any_cell = any_cell;
@@ -524,7 +583,8 @@ std::int64_t HorizontalJoin::WriteFastRows(Merger& m, std::int64_t most) {
   return done;
 }
 
-bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
+template <class Rows>
+bool HorizontalJoin::ReadCell(CellReader& m, Rows& rows, std::size_t r) {
   if (m.ended[r] != kReading && m.ended[r] != kCounting) {
     AppendPad(m, r);
     return true;
@@ -560,10 +620,7 @@ bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
       m.output_failure = std::current_exception();
     } catch (const StepFailure&) {
       m.counting = nullptr;
-      // A temporary file's frames already written stay as they are.
-      const std::int64_t frame_start =
-          m.output.size() - static_cast<std::int64_t>(m.row.size() - m.frame_at);
-      if ((m.final || cell_start >= frame_start) && m.output.TruncateTo(cell_start)) {
+      if (rows.MayTakeBack(cell_start) && m.output.TruncateTo(cell_start)) {
         m.any_cell = had_cell;
       }
       throw;
@@ -578,14 +635,14 @@ bool HorizontalJoin::ReadCell(Merger& m, std::size_t r) {
     m.any_line = true;
     return true;
   }
-  if (read && m.readers[r].UnclosedQuote() && notes_ != nullptr && m.final) {
-    notes_->unclosed_quote.append(m.names[r]);
+  if (read && m.readers[r].UnclosedQuote() && Rows::kTellsNotes) {
+    notes_.unclosed_quote.append(m.names[r]);
   }
   EndReader(m, r);
   return true;
 }
 
-void HorizontalJoin::DropEndedReaders(Merger& m) {
+void HorizontalJoin::DropEndedReaders(CellReader& m) {
   std::size_t kept = 0;
   for (std::size_t r = 0; r < m.readers.size(); ++r) {
     if (m.ended[r] == kLeaving) continue;
@@ -607,11 +664,9 @@ void HorizontalJoin::DropEndedReaders(Merger& m) {
   m.ended.resize(kept);
 }
 
-bool HorizontalJoin::FinishRow(Merger& m, std::int64_t& rows) {
-  if (m.final && rows == 0 && !procedure_.Step(198, [&] { m.OpenResult(); })) return false;
-  if (m.final && rows % kCaptionEvery == 0) {
-    sink_.SetProgressText(ProcessingCaption(rows, m.output_name));
-  }
+template <class Rows>
+bool HorizontalJoin::FinishRow(CellReader& m, Rows& rows_out, std::int64_t& rows) {
+  if (!rows_out.RowDone(rows)) return false;
   ++rows;
   // The clock is read every 256 rows, or at each write when rows are long.
   const bool flushing = m.row.size() >= m.output.flush_size();
@@ -625,16 +680,12 @@ bool HorizontalJoin::FinishRow(Merger& m, std::int64_t& rows) {
   return true;
 }
 
-std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& output,
-                                   OutputTarget* target) {
-  Merger m(output, target);
+template <class Rows>
+std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, Rows& rows_out) {
+  CellReader m(rows_out.output());
   OpenReaders(inputs, m);
-  if (m.final) m.output_name = FileNameOfPath(target->path());
-  // A UTF-16 result starts with its mark (or a UTF-8 one asked for); it is written only if a
-  // row follows.
-  if (m.final && form_ == OutputForm::kUtf16LE) m.row.assign("\xFF\xFE", 2);
-  if (m.final && form_ == OutputForm::kUtf8 && options_.bom) m.row.assign("\xEF\xBB\xBF", 3);
-  SetSpills(m);
+  rows_out.Start(m.row);
+  SetSpills(m, rows_out);
   std::int64_t rows = 0;
   for (;;) {
     procedure_.Enter(156);
@@ -642,21 +693,17 @@ std::int64_t HorizontalJoin::Merge(std::vector<Input>& inputs, OutputWriter& out
     // Rows before the next one that shows a caption or passes a checkpoint (or the first) need
     // nothing but their cells.
     const std::int64_t next_caption = (rows + kCaptionEvery - 1) / kCaptionEvery * kCaptionEvery;
-    rows += WriteFastRows(m, std::min(next_caption, rows | 255) - rows);
+    rows += WriteFastRows(m, rows_out, std::min(next_caption, rows | 255) - rows);
     for (std::size_t r = m.taken; r < m.readers.size(); ++r) {
-      if (!ReadCell(m, r)) return -1;
+      if (!ReadCell(m, rows_out, r)) return -1;
     }
     if (m.dropped) DropEndedReaders(m);
     if (!m.any_line) {
       m.row.resize(m.row_start);
       break;
     }
-    if (m.final) {
-      m.row += line_end_;
-    } else {
-      LineReader::CloseFrame(m.row, m.frame_at, true);
-    }
-    if (!FinishRow(m, rows)) return -1;
+    rows_out.EndRow(m.row);
+    if (!FinishRow(m, rows_out, rows)) return -1;
   }
   return rows;
 }

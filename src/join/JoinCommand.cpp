@@ -1,8 +1,8 @@
 #include "join/JoinCommand.h"
 
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/Failures.h"
@@ -11,6 +11,7 @@
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/HorizontalJoin.h"
+#include "join/Join.h"
 #include "join/JoinProgress.h"
 #include "join/SkipLines.h"
 #include "join/TextFiles.h"
@@ -107,6 +108,42 @@ UnionHeader HeadersUnion(JoinSource& source, const CsvOptions& csv) {
   return header;
 }
 
+// The join of the chosen direction, or none when neither is chosen.
+std::unique_ptr<Join> MakeJoin(JoinDirection direction, const JoinContext& context) {
+  switch (direction) {
+    case JoinDirection::kVertical: {
+      auto append = std::make_unique<VerticalAppend>(context);
+      if (context.csv.union_headers) append->SetUnion(HeadersUnion(context.source, context.csv));
+      return append;
+    }
+    case JoinDirection::kHorizontal:
+      return std::make_unique<HorizontalJoin>(context);
+    case JoinDirection::kNone:
+      break;  // neither option chosen: nothing is joined
+  }
+  return nullptr;
+}
+
+// Steps 120 to 142 and 118: runs `join` (none when no direction is chosen), then puts the
+// finished output in place; false when the output failed or nothing could be read (reported).
+// A stop passes out.
+bool JoinAndCommit(Join* join, const JoinContext& context, JoinSummary& summary) {
+  OutputTarget& target = context.target;
+  Procedure& procedure = context.procedure;
+  // The old output stays as it is until the new one is complete (step 118, at the end).
+  const bool output_ok = join == nullptr || join->Run();  // 120 and 142
+  if (join != nullptr) summary.unread_inputs = join->unread_inputs();
+  // When no file could be read there is nothing to put in place: the old output stays.
+  if (output_ok && join != nullptr && join->files_read() == 0) {
+    // A named pipe's reader still gets its end.
+    if (target.is_stream()) procedure.Step(118, [&] { target.Commit(); });
+    procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(target)); });
+    return false;
+  }
+  // Step 118: the finished output takes the place of the old one, whole.
+  return output_ok && procedure.Step(118, [&] { target.Commit(); });
+}
+
 }  // namespace
 
 QString NotUtf8Message(const QString& path) {
@@ -158,85 +195,23 @@ std::optional<OutputTarget> JoinCommand::ChooseTarget(JoinSource& source, Proced
   return target;
 }
 
-bool JoinCommand::AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                                   OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
-                                   int& append_failures, int& files_read) {
-  const CsvOptions csv = source.Csv();
-  VerticalAppend append(sink, target, tuning_, csv, &notes);
-  if (csv.union_headers) append.SetUnion(HeadersUnion(source, csv));
-  // However the append ends, its own procedure's failures count with the command's.
-  const auto count_failures = qScopeGuard([&] { append_failures = append.failures(); });
-  try {
-    const int n = source.EntryCount();
-    for (int i = 1; i <= n && !append.output_failed(); ++i) {
-      // Checkpoints 128 and 136 around steps 130 to 134.
-      const QString path = ShowEntryProgress(i, 130, source, sink, procedure);
-      const int failures_before = append.failures();
-      append.JoinFilesFSO(path, i);
-      if (append.failures() > failures_before && !append.output_failed()) {
-        summary.unread_inputs.append(path);
-      }
-    }
-    const bool finished = append.Finish();
-    files_read = append.files_read();
-    return finished;
-  } catch (const Cancelled&) {
-    append.Abandon();
-    throw;
-  }
-}
-
-bool JoinCommand::JoinAndCommit(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                                OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
-                                int& append_failures) {
-  bool output_ok = true;
-  int files_read = -1;  // -1: no join ran
-  // The old output stays as it is until the new one is complete (step 118, at the end).
-  switch (source.Direction()) {  // 120 and 142
-    case JoinDirection::kVertical:
-      output_ok = AppendVertically(source, sink, procedure, target, notes, summary, append_failures,
-                                   files_read);
-      break;
-    case JoinDirection::kHorizontal: {
-      HorizontalJoin join(source, sink, procedure, text_files_, target, tuning_, source.Csv(),
-                          &notes);
-      output_ok = join.Run();
-      summary.unread_inputs = join.unread_inputs();
-      files_read = join.files_read();
-      break;
-    }
-    case JoinDirection::kNone:
-      break;  // neither option chosen: nothing is joined
-  }
-  // When no file could be read there is nothing to put in place: the old output stays.
-  if (output_ok && files_read == 0) {
-    // A named pipe's reader still gets its end.
-    if (target.is_stream()) procedure.Step(118, [&] { target.Commit(); });
-    procedure.Step(118, [&] { throw OutputFailure(NothingWrittenMessage(target)); });
-    return false;
-  }
-  // Step 118: the finished output takes the place of the old one, whole.
-  if (output_ok) output_ok = procedure.Step(118, [&] { target.Commit(); });
-  return output_ok;
-}
-
 JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   Procedure procedure(QString::fromLatin1(location::kStartJoining), sink);
-  // Failures reported by the vertical append's own procedure, counted there.
-  int append_failures = 0;
-  auto failures = [&] { return procedure.failures() + append_failures; };
+  // The command's failures and those of the join's own procedure, once it has ended.
+  int join_failures = 0;
+  auto failures = [&] { return procedure.failures() + join_failures; };
   JoinResult result;
 
   // Steps 100 to 104: a run that is already going keeps the command to itself.
   bool expected = false;
   if (!join_running_.compare_exchange_strong(expected, true)) {
-    return JoinResult{JoinOutcome::kAlreadyRunning, 0};
+    return JoinResult{.outcome = JoinOutcome::kAlreadyRunning, .failures = 0};
   }
   RunningGuard guard(join_running_);
 
   auto refuse = [&](const QString& message) {
     sink.ShowMessage(message);
-    return JoinResult{JoinOutcome::kRefused, failures()};
+    return JoinResult{.outcome = JoinOutcome::kRefused, .failures = failures()};
   };
 
   int entries = 0;
@@ -245,9 +220,10 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
   if (StandardInputEntries(source) > 1) {
     return refuse(QString::fromLatin1(kStandardInputTwiceMessage));
   }
+  const CsvOptions csv = source.Csv();
   // A UTF-8 mark before bytes in another encoding would make every reader misread them.
-  if (source.Csv().bom) {
-    const QString not_utf8 = EntryThatIsNotUtf8(source, source.Csv());
+  if (csv.bom) {
+    const QString not_utf8 = EntryThatIsNotUtf8(source, csv);
     if (!not_utf8.isEmpty()) return refuse(NotUtf8Message(not_utf8));
   }
   QString refusal;
@@ -258,16 +234,29 @@ JoinResult JoinCommand::StartJoining(JoinSource& source, JoinSink& sink) {
 
   bool output_ok = true;
   JoinNotes notes;
+  const JoinContext context{.source = source,
+                            .sink = sink,
+                            .procedure = procedure,
+                            .target = *target,
+                            .text_files = text_files_,
+                            .tuning = tuning_,
+                            .csv = csv,
+                            .notes = notes};
+  std::unique_ptr<Join> join;
   // A stream that keeps the join waiting for its next bytes still lets it be cancelled.
   const StreamWaitCheck wait_check([&] { procedure.Checkpoint(); });
   try {
     procedure.Checkpoint();  // 110
     procedure.Step(112, [&] { sink.SetBusy(true); });
-    output_ok = JoinAndCommit(source, sink, procedure, *target, notes, summary, append_failures);
+    join = MakeJoin(source.Direction(), context);
+    output_ok = JoinAndCommit(join.get(), context, summary);
   } catch (const Stop& stop) {
+    if (join) join->Abandon();
     result.outcome = stop.reason == Stop::Reason::kCancelled ? JoinOutcome::kCancelled
                                                              : JoinOutcome::kOutputClosed;
   }
+  if (join) join_failures = join->failures();
+  join.reset();    // the join's files are closed first
   target.reset();  // a result not put in place is removed
 
   // Steps 210 to 216: back to idle; "Done." only for a run whose output is whole.

@@ -50,16 +50,6 @@ class JoinCommand {
   // Steps 106 to 116: where the join writes, or nothing and `refusal` says why.
   std::optional<OutputTarget> ChooseTarget(JoinSource& source, Procedure& procedure,
                                            QString& refusal);
-  // Appends the listed files one after another; false when the output failed (reported). The
-  // append's own failures are counted into `append_failures` however it ends.
-  // Inputs that failed go to `summary`; `files_read` is how many files could be read.
-  bool AppendVertically(JoinSource& source, JoinSink& sink, Procedure& procedure,
-                        OutputTarget& target, JoinNotes& notes, JoinSummary& summary,
-                        int& append_failures, int& files_read);
-  // Steps 120 to 142 and 118: joins in the source's direction, then puts the finished output in
-  // place; false when the output failed or nothing could be read (reported). A stop passes out.
-  bool JoinAndCommit(JoinSource& source, JoinSink& sink, Procedure& procedure, OutputTarget& target,
-                     JoinNotes& notes, JoinSummary& summary, int& append_failures);
 
   std::atomic<bool> join_running_{false};
   JoinTuning tuning_;

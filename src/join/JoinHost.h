@@ -15,7 +15,7 @@ enum class SeparatorMode { kNone, kCommaSpace, kComma, kOther };
 
 struct SeparatorChoice {
   SeparatorMode mode = SeparatorMode::kCommaSpace;
-  QString other_text;  // the typed separator, used as it stands (empty allowed)
+  QString other_text = {};  // the typed separator, used as it stands (empty allowed)
 };
 
 // Where a join puts its result. By default it replaces joined.csv in the output folder.

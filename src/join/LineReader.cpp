@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/Failures.h"
+#include "join/FramedRows.h"
 
 namespace calvenor {
 
@@ -69,12 +70,6 @@ LineReader::View LineReader::NextViewAfterRead(const char*& data, std::size_t& s
   }
 }
 
-void LineReader::CloseFrame(ByteBuffer& out, std::size_t at, bool last_of_row) {
-  std::uint64_t length = out.size() - at - kFrameHeaderSize;
-  for (std::size_t i = 0; i < 8; ++i, length >>= 8) out[at + i] = static_cast<char>(length & 0xFF);
-  out[at + 8] = last_of_row ? 1 : 0;
-}
-
 bool LineReader::TakeBytes(char* to, std::size_t count) {
   std::size_t taken = 0;
   while (taken < count) {
@@ -94,9 +89,9 @@ bool LineReader::TakeBytes(char* to, std::size_t count) {
 bool LineReader::ReadFrameHeader() {
   unsigned char header[kFrameHeaderSize];
   if (!TakeBytes(reinterpret_cast<char*>(header), sizeof header)) return false;
-  frame_left_ = 0;
-  for (std::size_t i = 8; i-- > 0;) frame_left_ = (frame_left_ << 8) | header[i];
-  frame_last_ = header[8] != 0;
+  const FrameHeader frame = ParseFrameHeader(header);
+  frame_left_ = frame.length;
+  frame_last_ = frame.last_of_row;
   frame_ready_ = true;
   return true;
 }

@@ -28,18 +28,12 @@ class LineReader {
     std::size_t buffer_size = std::size_t{1} << 16;
     // A line break inside a double-quoted field does not end the line (the record rule).
     bool records = false;
-    // The file holds framed rows (see kFrameHeaderSize) rather than lines: each row comes back
-    // whole and unchanged, whatever bytes it holds.
+    // The file holds framed rows (FramedRows.h) rather than lines: each row comes back whole
+    // and unchanged, whatever bytes it holds.
     bool framed = false;
     // A classic Mac file: every CR is read as an LF.
     bool cr_lines = false;
   };
-
-  // A framed row is one or more frames: an 8-byte little-endian length, one byte that is 1 on
-  // the row's last frame and 0 otherwise, then that many bytes of the row.
-  static constexpr std::size_t kFrameHeaderSize = 9;
-  // Writes the header of the frame that starts at `at` in `out` and runs to its end.
-  static void CloseFrame(ByteBuffer& out, std::size_t at, bool last_of_row);
 
   // Reads `file` from byte `start` (past its mark) as `encoding`, producing `form`.
   LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,

@@ -29,19 +29,32 @@ constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 
 }  // namespace
 
-VerticalAppend::VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning,
-                               CsvOptions options, JoinNotes* notes)
-    : sink_(sink),
-      procedure_(QString::fromLatin1(location::kJoinFilesFSO), sink),
-      target_(target),
-      tuning_(tuning),
-      output_(tuning.flush_size),
-      pacer_(tuning.checkpoint_interval),
-      options_(options),
-      by_option_(options.header_once || options.records || options.bom || options.source_column ||
-                 options.skip_lines > 0 || options.union_headers),
-      notes_(notes) {
-  chunk_.resize(tuning.read_chunk > 0 ? tuning.read_chunk : kCopyChunkSize);
+VerticalAppend::VerticalAppend(const JoinContext& context)
+    : source_(context.source),
+      sink_(context.sink),
+      command_procedure_(context.procedure),
+      procedure_(QString::fromLatin1(location::kJoinFilesFSO), context.sink),
+      target_(context.target),
+      tuning_(context.tuning),
+      output_(context.tuning.flush_size),
+      pacer_(context.tuning.checkpoint_interval),
+      options_(context.csv),
+      by_option_(options_.header_once || options_.records || options_.bom ||
+                 options_.source_column || options_.skip_lines > 0 || options_.union_headers),
+      notes_(&context.notes) {
+  chunk_.resize(tuning_.read_chunk > 0 ? tuning_.read_chunk : kCopyChunkSize);
+}
+
+bool VerticalAppend::Run() {
+  const int n = source_.EntryCount();
+  for (int i = 1; i <= n && !output_failed_; ++i) {
+    // Checkpoints 128 and 136 around steps 130 to 134.
+    const QString path = ShowEntryProgress(i, 130, source_, sink_, command_procedure_);
+    const int failures_before = failures();
+    JoinFilesFSO(path, i);
+    if (failures() > failures_before && !output_failed_) unread_inputs_.append(path);
+  }
+  return Finish();
 }
 
 bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,

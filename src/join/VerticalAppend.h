@@ -8,6 +8,7 @@
 #include "join/CrLfPlanner.h"
 #include "join/CsvOptions.h"
 #include "join/FirstRecord.h"
+#include "join/Join.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
 #include "join/OutputWriter.h"
@@ -22,10 +23,12 @@ namespace calvenor {
 // written as UTF-8. The output begins with a UTF-8 mark only when the list's first file has one
 // (and text after it); no other mark is copied, so none lands inside a line. Spans that already
 // end their lines with CR LF are copied in the kernel.
-class VerticalAppend {
+class VerticalAppend : public Join {
  public:
-  VerticalAppend(JoinSink& sink, OutputTarget& target, const JoinTuning& tuning,
-                 CsvOptions options = {}, JoinNotes* notes = nullptr);
+  explicit VerticalAppend(const JoinContext& context);
+
+  // Appends every entry in list order; false when the output failed (reported).
+  bool Run() override;
 
   // Appends `source`, entry `index` of the list; the first call creates the output. Failures
   // are reported inside: an unreadable source is skipped; a source that fails or is cut short
@@ -37,13 +40,13 @@ class VerticalAppend {
   void SetUnion(UnionHeader header) { union_ = std::move(header); }
   // Closes the output; false when it failed (reported).
   bool Finish();
-  // Closes the output after a cancel, keeping what was written.
-  void Abandon() noexcept { output_.CloseQuietly(); }
+  void Abandon() noexcept override { output_.CloseQuietly(); }
   bool output_failed() const { return output_failed_; }
-  // Failures reported so far.
-  int failures() const { return procedure_.failures(); }
+  // Failures reported so far, by the append's own procedure.
+  int failures() const override { return procedure_.failures(); }
   // Files that could be opened and read from, so far.
-  int files_read() const { return files_read_; }
+  int files_read() const override { return files_read_; }
+  const QStringList& unread_inputs() const override { return unread_inputs_; }
 
  private:
   // What the CSV options make of one file: where its copy starts, its prefixes, whether its
@@ -66,7 +69,10 @@ class VerticalAppend {
   // Counts lines and shows the line caption at every 10000th line of the file.
   void CountLines(std::int64_t added);
 
+  JoinSource& source_;
   JoinSink& sink_;
+  // The command's steps around each file (its progress and checkpoints).
+  Procedure& command_procedure_;
   // Every step of the append reports with its own tag.
   Procedure procedure_;
   OutputTarget& target_;
@@ -75,6 +81,7 @@ class VerticalAppend {
   Pacer pacer_;
   bool output_failed_ = false;
   int files_read_ = 0;
+  QStringList unread_inputs_;
   CsvOptions options_;
   bool by_option_ = false;  // an option changes what is copied
   JoinNotes* notes_;

@@ -52,7 +52,7 @@ class CsvOptionsTest : public ::testing::Test {
                    const CsvOptions& options) {
     host_ = FakeJoinHost();
     host_.direction = direction;
-    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host_.csv = options;
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -263,8 +263,9 @@ TEST(RecordReaderTest, RecordsCrossEveryBufferEdge) {
   for (const std::size_t size :
        {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{65536}}) {
     SCOPED_TRACE(size);
-    LineReader reader(FileHandle::Open(path, FileHandle::Mode::kRead), Encoding::kAnsi, 0,
-                      OutputForm::kUtf8, LineReader::Options{false, size, true});
+    LineReader reader(
+        FileHandle::Open(path, FileHandle::Mode::kRead), Encoding::kAnsi, 0, OutputForm::kUtf8,
+        LineReader::Options{.empty_is_one_line = false, .buffer_size = size, .records = true});
     std::vector<std::string> records;
     while (reader.HasLine()) {
       records.emplace_back();

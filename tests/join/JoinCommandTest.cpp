@@ -140,7 +140,7 @@ TEST_F(JoinTest, VerticalShowsProgressPerFileAndLineCaptions) {
 }
 
 TEST_F(JoinTest, HorizontalPlacesFilesSideBySideWithoutPadding) {
-  const SeparatorChoice comma{SeparatorMode::kComma, {}};
+  const SeparatorChoice comma{.mode = SeparatorMode::kComma};
   const std::vector<JoinCase> cases = {
       {"two by two", {"x1\r\nx2\r\n", "y1\r\ny2\r\n"}, "x1,y1\r\nx2,y2\r\n"},
       {"longer second file", {"x1\nx2\n", "y1\ny2\ny3\n"}, "x1,y1\r\nx2,y2\r\ny3\r\n"},
@@ -210,7 +210,8 @@ TEST_F(JoinTest, HorizontalMatchesTheLineRuleOnRandomFiles) {
       }
       expected += "\r\n";
     }
-    const SeparatorChoice choice{SeparatorMode::kOther, QString::fromUtf8(separator)};
+    const SeparatorChoice choice{.mode = SeparatorMode::kOther,
+                                 .other_text = QString::fromUtf8(separator)};
     for (const TuningRow& row : kTuningRows) {
       SCOPED_TRACE(row.name);
       tuning_ = row.tuning;
@@ -365,7 +366,7 @@ TEST_F(JoinTest, LinesLongerThanTheBuffersComeOutWhole) {
   expected_utf16 +=
       std::string("a\0,\0", 4) + utf16_long.substr(2, 3 << 20) + std::string("\r\0\n\0", 4);
   expected_utf16 += std::string("z\0\r\0\n\0", 6);
-  const SeparatorChoice comma{SeparatorMode::kComma, {}};
+  const SeparatorChoice comma{.mode = SeparatorMode::kComma};
 
   for (const TuningRow& row : kLargeTuningRows) {
     SCOPED_TRACE(row.name);
@@ -497,7 +498,7 @@ TEST_F(GroupedJoinTest, GivesTheBytesOfTheDirectJoin) {
       faults.file_name = QStringLiteral("13.csv");
       faults.fail_at = failing_file ? 9 : -1;  // inside its second line
       testing::FaultySystemCalls calls(faults);
-      const SeparatorChoice separator{SeparatorMode::kOther, text};
+      const SeparatorChoice separator{.mode = SeparatorMode::kOther, .other_text = text};
       const std::string direct = Join(files_, JoinDirection::kHorizontal, separator);
       const std::size_t direct_reports = host_.reports.size();
       const std::string grouped = JoinGrouped(separator);

@@ -74,7 +74,7 @@ class GroupedPadTest : public ::testing::TestWithParam<GroupedRow> {
   std::string JoinList(int files, rlim_t limit, std::size_t* open_at_most = nullptr) {
     testing::FakeJoinHost host;
     host.direction = JoinDirection::kHorizontal;
-    host.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host.csv.pad = true;
     host.folder = fixture_.MakeFolder(QStringLiteral("out"));
     for (int i = 0; i < files; ++i) {
@@ -131,7 +131,7 @@ class JoinEdgeTest : public testing::JoinFixture {
   QByteArray JoinSixAndALongerOneInGroups(const char* each, const char* longest) {
     host_ = testing::FakeJoinHost();
     host_.direction = JoinDirection::kHorizontal;
-    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host_.csv.pad = true;
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     for (int i = 0; i < 6; ++i) {
@@ -181,7 +181,7 @@ TEST_F(JoinEdgeTest, PadOfAFirstRecordBeyondAnyBuffer) {
     }
     host_ = testing::FakeJoinHost();
     host_.direction = JoinDirection::kHorizontal;
-    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host_.csv.pad = true;
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
     host_.entries = {fixture_.Write(QStringLiteral("in/wide.csv"), QByteArray::fromStdString(wide)),
@@ -278,7 +278,7 @@ TEST_F(JoinEdgeTest, OutputFolderRenamedDuringTheJoin) {
     fixture_.Write(QStringLiteral("out/joined.csv"), "old\n");
     host_ = testing::FakeJoinHost();
     host_.direction = direction;
-    host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+    host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
     host_.folder = folder;
     host_.entries = {fixture_.Write(QStringLiteral("in/a.csv"), "a\n"),
                      fixture_.Write(QStringLiteral("in/b.csv"), "b\n")};

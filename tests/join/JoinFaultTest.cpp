@@ -54,7 +54,7 @@ class JoinFaultTest : public testing::JoinFixture {
   std::string JoinWithFaults(const std::string& bad, Faults faults, JoinDirection direction) {
     faults.file_name = QStringLiteral("1.csv");
     FaultySystemCalls calls(std::move(faults));
-    return Join({kFirst, bad, kLast}, direction, SeparatorChoice{SeparatorMode::kComma, {}});
+    return Join({kFirst, bad, kLast}, direction, SeparatorChoice{.mode = SeparatorMode::kComma});
   }
   void ExpectOneInputFailure(int step) {
     EXPECT_EQ(result_.outcome, JoinOutcome::kDone);

@@ -24,13 +24,11 @@ struct TuningRow {
 
 inline JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
                         std::size_t flush_size) {
-  JoinTuning tuning;
-  tuning.read_chunk = chunk;
-  tuning.kernel_copy_min = kernel_copy_min;
-  tuning.pipeline_min = pipeline_min;
-  tuning.flush_size = flush_size;
-  tuning.checkpoint_interval = {};
-  return tuning;
+  return JoinTuning{.read_chunk = chunk,
+                    .kernel_copy_min = kernel_copy_min,
+                    .pipeline_min = pipeline_min,
+                    .flush_size = flush_size,
+                    .checkpoint_interval = {}};
 }
 
 inline const std::vector<TuningRow> kTuningRows = {

@@ -17,8 +17,9 @@ using testing::Fixture;
 std::vector<std::string> ReadLines(const QString& path, OutputForm form, std::size_t buffer,
                                    bool empty_is_one_line = true) {
   SniffedFile opened = OpenTextFile(path);
-  LineReader reader(std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size, form,
-                    LineReader::Options{empty_is_one_line, buffer});
+  LineReader reader(
+      std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size, form,
+      LineReader::Options{.empty_is_one_line = empty_is_one_line, .buffer_size = buffer});
   std::vector<std::string> lines;
   while (reader.HasLine()) {
     std::string line;

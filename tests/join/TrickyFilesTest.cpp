@@ -331,7 +331,7 @@ TEST_P(TrickyFilesTest, JoinsEveryRecordInItsPlace) {
   command_.SetTuning(tuning_);
   host_ = testing::FakeJoinHost();
   host_.direction = c.direction;
-  host_.separator = SeparatorChoice{SeparatorMode::kComma, {}};
+  host_.separator = SeparatorChoice{.mode = SeparatorMode::kComma};
   host_.csv = options;
   host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
   for (std::size_t i = 0; i < c.files.size(); ++i) {
