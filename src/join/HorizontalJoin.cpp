@@ -483,8 +483,9 @@ bool HorizontalJoin::JoinGroups(std::vector<Input>& inputs, std::size_t max_open
                  .first_name = inputs[first].first_name,
                  .last_name = inputs[last - 1].last_name};
     const QString shown = GroupName(joined.first_name, joined.last_name);
-    std::vector<Input> group(std::make_move_iterator(inputs.begin() + first),
-                             std::make_move_iterator(inputs.begin() + last));
+    const auto begin = inputs.begin();
+    std::vector<Input> group(std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(first)),
+                             std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(last)));
     OutputWriter partial(tuning_.flush_size);
     TemporaryFile* temporary = nullptr;
     if (!procedure_.Step(198, [&] {
