@@ -87,6 +87,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
       settings_(services_.settings ? *services_.settings : *own_settings_),
       dialogs_(services_.dialogs ? *services_.dialogs : *own_dialogs_),
       shell_(services_.shell ? *services_.shell : *own_shell_),
+      checks_(file_list_, services_.check_file ? services_.check_file : CheckFile),
       join_(
           this, file_list_,
           WindowJoinHost::Window{
@@ -99,7 +100,10 @@ Form1::Form1(Form1Services services, QWidget* parent)
               [this](const ErrorReport& report) { task_host_.ReportError(report); },
               [this](const JoinSummary& summary) { ShowDoneMessage(summary); }},
           [this](JoinHost& host) { return services_.join(host); },
-          [this](const JoinResult& result) { emit JoinFinished(result); }),
+          [this](const JoinResult& result) {
+            checks_.SetPaused(false);
+            emit JoinFinished(result);
+          }),
       background_(this,
                   BackgroundWork::Window{
                       [this](const QStringList& paths) { AppendFound(paths); },
@@ -135,6 +139,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ApplyDesignColours(*this);
   ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
   ui_->ListView1->setModel(&file_list_);
+  ui_->ListView1->SetEntryDetails([this](int entry) { return checks_.Describe(entry); });
+  connect(&checks_, &EntryChecks::Checked, ui_->ListView1, &FileListView::RefreshToolTip);
   MakeOptionGroups();
   // The CSV options stand in a column of their own beside the design's controls, right of the
   // direction frame and as tall as the design, so that every box and field has its full height;
@@ -412,7 +418,8 @@ void Form1::PushButton1_Click() {
 void Form1::PushButton2_Click() {
   // A press while a join runs does nothing. It is decided here, at the press: a worker that
   // started late could otherwise find the first join ended and run a second one.
-  if (!closing_) join_.Start();
+  // The join has the disks to itself: the list's file checks wait until it ends.
+  if (!closing_ && join_.Start()) checks_.SetPaused(true);
 }
 
 void Form1::PushButton3_Click() {
@@ -636,6 +643,7 @@ void Form1::StopWork() {
   closing_ = true;
   join_.Stop();
   background_.Stop();
+  checks_.Stop();
 }
 
 }  // namespace calvenor

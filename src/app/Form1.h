@@ -12,6 +12,7 @@
 #include "app/AppDialogs.h"
 #include "app/BackgroundWork.h"
 #include "app/CsvOptionBoxes.h"
+#include "app/EntryChecks.h"
 #include "app/JoinWorker.h"
 #include "app/ListHistory.h"
 #include "commands/Settings.h"
@@ -31,7 +32,8 @@ namespace calvenor {
 
 // What the main window works with. Anything left empty is the real thing: the user's settings
 // store, Qt's dialogs, the desktop shell, the folder of the shipped files, the desktop folder, a
-// draw from the time of day, and the engine's Start Joining. Tests put scripted fakes in its place.
+// draw from the time of day, the engine's Start Joining and its check of a file (shown in the
+// list's tooltips). Tests put scripted fakes in its place.
 struct Form1Services {
   Settings* settings = nullptr;
   AppDialogs* dialogs = nullptr;
@@ -40,6 +42,7 @@ struct Form1Services {
   std::function<QString()> desktop_folder;
   std::function<int()> home_page_draw;
   std::function<JoinResult(JoinHost& host)> join;
+  EntryChecks::Check check_file;
 };
 
 // The program's one window. It wires the controls to the commands and keeps the user's choices
@@ -176,6 +179,7 @@ class Form1 : public QWidget {
   FileList file_list_;
   DragReorder drag_{file_list_};
   ListHistory history_{file_list_};
+  EntryChecks checks_;
   std::uint64_t drags_ = 0;          // presses on the list so far: one drag step each
   std::uint64_t finished_adds_ = 0;  // background adds that have ended
   qsizetype added_in_walk_ = 0;      // entries the running background add has added
