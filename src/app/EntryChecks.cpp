@@ -28,8 +28,8 @@ QString HeaderAgainstFirst(const QString& value) {
 QStringList CheckLines(const QString& path, const FileCheck& check, const FileCheck* first) {
   const QStringList cells = FileCheckRow(path, check, first).split(QLatin1Char('\t'));
   // The row's cells: file, encoding, line ends, lines, records, fields, delimiter, header.
-  static const char* const kNames[] = {"Encoding", "Line ends", "Lines", "Records",
-                                       "Fields in the first record", "Delimiter"};
+  static const char* const kNames[] = {
+      "Encoding", "Line ends", "Lines", "Records", "Fields in the first record", "Delimiter"};
   constexpr qsizetype kCells = 8;
   if (cells.size() != kCells) return {cells.mid(1).join(QStringLiteral(", "))};
   QStringList lines;
@@ -38,9 +38,8 @@ QStringList CheckLines(const QString& path, const FileCheck& check, const FileCh
       lines.append(QString::fromLatin1(kNames[i - 1]) + QStringLiteral(": ") + cells.at(i));
     }
   }
-  lines.append(first == nullptr
-                   ? QStringLiteral("Header: the others are compared with it")
-                   : HeaderAgainstFirst(cells.at(kCells - 1)));
+  lines.append(first == nullptr ? QStringLiteral("Header: the others are compared with it")
+                                : HeaderAgainstFirst(cells.at(kCells - 1)));
   return lines;
 }
 
@@ -88,7 +87,7 @@ struct EntryChecks::Queue {
   std::vector<std::pair<QString, EntryCheck>> done;
   bool paused = false;
   bool stopped = false;
-  bool draining = false;   // a drain job is queued or running
+  bool draining = false;    // a drain job is queued or running
   bool delivering = false;  // a delivery of `done` is posted
 };
 

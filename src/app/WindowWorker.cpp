@@ -3,7 +3,9 @@
 namespace calvenor {
 
 WindowWorker::WindowWorker(QObject* ui_context, std::function<void()> release)
-    : bridge_(ui_context), release_(std::move(release)), thread_([state = state_] { Work(state); }) {}
+    : bridge_(ui_context),
+      release_(std::move(release)),
+      thread_([state = state_] { Work(state); }) {}
 
 WindowWorker::~WindowWorker() { Stop(); }
 

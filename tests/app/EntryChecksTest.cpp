@@ -107,8 +107,8 @@ class EntryCheckTextTest : public ::testing::TestWithParam<TextCase> {};
 TEST_P(EntryCheckTextTest, OneNamedLinePerColumnAndTheHeaderAgainstTheFirstEntrys) {
   const TextCase& c = GetParam();
   const FileCheck first = Check("ASCII", "CR LF", 2, ',', "a,b");
-  const QString text = EntryCheckText(QStringLiteral("/in/f.csv"), c.check,
-                                      c.first_entry ? nullptr : &first);
+  const QString text =
+      EntryCheckText(QStringLiteral("/in/f.csv"), c.check, c.first_entry ? nullptr : &first);
   EXPECT_EQ(text.toStdString(), c.text);
 }
 
