@@ -101,7 +101,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
               [this](const JoinSummary& summary) { ShowDoneMessage(summary); }},
           [this](JoinHost& host) { return services_.join(host); },
           [this](const JoinResult& result) {
-            checks_.SetPaused(false);
+            joining_ = false;
+            PauseChecksWhileWorking();
             emit JoinFinished(result);
           }),
       background_(this,
@@ -418,8 +419,10 @@ void Form1::PushButton1_Click() {
 void Form1::PushButton2_Click() {
   // A press while a join runs does nothing. It is decided here, at the press: a worker that
   // started late could otherwise find the first join ended and run a second one.
-  // The join has the disks to itself: the list's file checks wait until it ends.
-  if (!closing_ && join_.Start()) checks_.SetPaused(true);
+  if (!closing_ && join_.Start()) {
+    joining_ = true;
+    PauseChecksWhileWorking();
+  }
 }
 
 void Form1::PushButton3_Click() {
@@ -448,6 +451,7 @@ void Form1::PushButton4_Click() {
             add);
       },
       [this] { AddFinished(); });
+  PauseChecksWhileWorking();
 }
 
 void Form1::PushButton7_Click() {
@@ -516,7 +520,10 @@ void Form1::AppendFound(const QStringList& paths) {
 void Form1::AddFinished() {
   ++finished_adds_;
   added_in_walk_ = 0;
+  PauseChecksWhileWorking();
 }
+
+void Form1::PauseChecksWhileWorking() { checks_.SetPaused(joining_ || background_.Active()); }
 
 void Form1::AddWindowKeys() {
   const auto add_key = [this](QKeySequence::StandardKey standard, const QKeySequence& fallback,
@@ -571,6 +578,7 @@ void Form1::ListView1_PathsDropped(const QStringList& paths) {
   background_.Run([paths](TaskHost& host,
                           const BackgroundWork::Add& add) { AddDroppedPaths(paths, host, add); },
                   [this] { AddFinished(); });
+  PauseChecksWhileWorking();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {

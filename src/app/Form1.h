@@ -134,6 +134,9 @@ class Form1 : public QWidget {
   void AppendFound(const QStringList& paths);
   // A background add has put its last path in the list.
   void AddFinished();
+  // The list's file checks wait while a join or a background add runs: the join and the walk have
+  // the disks and the processor to themselves, and a long add is checked where it ends.
+  void PauseChecksWhileWorking();
   // "Done." with where the output went and what could not be read, and a button that opens the
   // output's folder.
   void ShowDoneMessage(const JoinSummary& summary);
@@ -185,6 +188,7 @@ class Form1 : public QWidget {
   qsizetype added_in_walk_ = 0;      // entries the running background add has added
   WindowTaskHost task_host_{*this};
   std::atomic<bool> closing_{false};
+  bool joining_ = false;  // from a started join until its end is told (user-interface thread)
   bool closed_ = false;
 
   Pointer pointer_ = Pointer::kDefault;
