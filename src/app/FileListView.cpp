@@ -83,6 +83,7 @@ void FileListView::ShowToolTip(const QPoint& global, const QPoint& point) {
   const int entry = EntryAt(point);
   tip_entry_ = entry;
   tip_global_ = global;
+  tip_text_ = text;
   if (text.isEmpty()) {
     QToolTip::hideText();
     return;
@@ -93,7 +94,8 @@ void FileListView::ShowToolTip(const QPoint& global, const QPoint& point) {
 }
 
 void FileListView::RefreshToolTip() {
-  if (tip_entry_ == 0 || !QToolTip::isVisible()) return;
+  // Only the list's own tooltip, not one that a control has shown since.
+  if (tip_entry_ == 0 || !QToolTip::isVisible() || QToolTip::text() != tip_text_) return;
   const QPoint point = viewport()->mapFromGlobal(tip_global_);
   if (EntryAt(point) != tip_entry_) return;
   ShowToolTip(tip_global_, point);

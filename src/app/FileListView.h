@@ -65,6 +65,7 @@ class FileListView : public QTreeView, public ListControl {
   std::function<QString(int entry)> details_;
   int tip_entry_ = 0;  // the entry whose tooltip was shown last, or 0
   QPoint tip_global_;
+  QString tip_text_;
 };
 
 }  // namespace calvenor
