@@ -43,12 +43,16 @@ QStringList CheckLines(const QString& path, const FileCheck& check, const FileCh
   return lines;
 }
 
-EntryCheck CheckOne(const EntryChecks::Check& check, const QString& path) {
+EntryCheck CheckOne(const EntryChecks::Check& check, const QString& path, bool asked) {
   EntryCheck result;
   // A pipe or a device would hand its data to the check instead of the join, or never end.
   const QFileInfo info(path);
   if (info.exists() && !info.isFile()) {
     result.failure = QString::fromLatin1(kNotRegularFile);
+    return result;
+  }
+  if (!asked && info.size() > EntryChecks::kLargeFile) {
+    result.deferred = true;
     return result;
   }
   try {
@@ -84,6 +88,7 @@ struct EntryChecks::Queue {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<QString> waiting;  // the newest at the back
+  QSet<QString> asked;          // waiting paths that a tooltip asked for
   std::vector<std::pair<QString, EntryCheck>> done;
   bool paused = false;
   bool stopped = false;
@@ -100,6 +105,7 @@ EntryChecks::EntryChecks(FileList& list, Check check, QObject* parent)
           std::lock_guard lock(queue->mutex);
           queue->stopped = true;
           queue->waiting.clear();
+          queue->asked.clear();
         }
         queue->wake.notify_all();
       }) {
@@ -136,8 +142,8 @@ void EntryChecks::SetPaused(bool paused) {
 QString EntryChecks::Describe(int entry) {
   const QString path = list_.Text(entry);
   const EntryCheck* own = known_.object(path);
-  if (own == nullptr) {
-    Request(path);
+  if (own == nullptr || own->deferred) {
+    Request(path, true);
     return QString::fromLatin1(kBeingChecked);
   }
   if (!own->check) return own->failure;
@@ -147,8 +153,8 @@ QString EntryChecks::Describe(int entry) {
   const EntryCheck* first = known_.object(first_path);
   if (first != nullptr && first->check) return EntryCheckText(path, *own->check, &*first->check);
   QStringList lines = CheckLines(path, *own->check, &*own->check);
-  if (first == nullptr) {
-    Request(first_path);
+  if (first == nullptr || first->deferred) {
+    Request(first_path, true);
     lines.last() = QString::fromLatin1(kFirstBeingChecked);
   } else {
     lines.last() = HeaderAgainstFirst(QStringLiteral("not compared, that file was not checked"));
@@ -156,7 +162,7 @@ QString EntryChecks::Describe(int entry) {
   return lines.join(QLatin1Char('\n'));
 }
 
-void EntryChecks::Request(const QString& path) {
+void EntryChecks::Request(const QString& path, bool asked) {
   bool start = false;
   {
     std::lock_guard lock(queue_->mutex);
@@ -169,8 +175,10 @@ void EntryChecks::Request(const QString& path) {
       return;  // being checked now
     }
     waiting.push_back(path);
+    if (asked) queue_->asked.insert(path);
     if (std::ssize(waiting) > kMaxQueued) {
       requested_.remove(waiting.front());
+      queue_->asked.remove(waiting.front());
       waiting.pop_front();
     }
     start = !queue_->draining;
@@ -185,6 +193,7 @@ void EntryChecks::Request(const QString& path) {
 void EntryChecks::Drain(const std::shared_ptr<Queue>& queue) {
   for (;;) {
     QString path;
+    bool asked = false;
     {
       std::unique_lock lock(queue->mutex);
       queue->wake.wait(lock, [&] { return queue->stopped || !queue->paused; });
@@ -194,8 +203,9 @@ void EntryChecks::Drain(const std::shared_ptr<Queue>& queue) {
       }
       path = queue->waiting.back();
       queue->waiting.pop_back();
+      asked = queue->asked.remove(path);
     }
-    EntryCheck result = CheckOne(queue->check, path);
+    EntryCheck result = CheckOne(queue->check, path, asked);
     std::lock_guard lock(queue->mutex);
     if (queue->stopped) return;
     queue->done.emplace_back(std::move(path), std::move(result));
@@ -276,6 +286,7 @@ void EntryChecks::Drop(const QStringList& paths) {
   }
   std::lock_guard lock(queue_->mutex);
   std::erase_if(queue_->waiting, [&](const QString& path) { return dropped.contains(path); });
+  for (const QString& path : paths) queue_->asked.remove(path);
 }
 
 void EntryChecks::DropAll() {
@@ -283,6 +294,7 @@ void EntryChecks::DropAll() {
   known_.clear();
   std::lock_guard lock(queue_->mutex);
   queue_->waiting.clear();
+  queue_->asked.clear();
 }
 
 }  // namespace calvenor

@@ -18,6 +18,8 @@ namespace calvenor {
 struct EntryCheck {
   std::optional<FileCheck> check;
   QString failure;  // why the file could not be read, or was not
+  // A large file is read only when its tooltip asks: this is its place until then.
+  bool deferred = false;
 };
 
 // The tooltip's text under an entry's path: one "name: value" line per column of the check.
@@ -36,10 +38,11 @@ inline constexpr char kFirstBeingChecked[] =
 // Checks the files of the window's list on a worker thread, so that each entry's tooltip can tell
 // what is in its file (encoding, line ends, counts, delimiter, header against the first entry's)
 // without the window ever waiting for a disk. Entries are checked as they are added, newest first,
-// one at a time; at most kMaxQueued wait, so a list of a hundred thousand files costs no more
-// than a short one: the rest are checked when their tooltip asks. Checks of entries that left the
-// list are dropped, and results are kept within a memory budget, least recently shown first out.
-// Only regular files are read, and only read: a pipe added to the list keeps its data for the join.
+// one at a time (large files when their tooltip asks); at most kMaxQueued wait, so a list of a
+// hundred thousand files costs no more than a short one: the rest are checked when their tooltip
+// asks. Checks of entries that left the list are dropped, and results are kept within a memory
+// budget, least recently shown first out. Only regular files are read, and only read: a pipe added
+// to the list keeps its data for the join.
 class EntryChecks : public QObject {
   Q_OBJECT
 
@@ -49,6 +52,9 @@ class EntryChecks : public QObject {
   // How many checks wait at most, and the bytes the kept results may take.
   static constexpr qsizetype kMaxQueued = 256;
   static constexpr qsizetype kKeptBytes = qsizetype{32} << 20;
+  // A file larger than this is checked only when its tooltip is shown: a check reads the whole
+  // file and cannot be interrupted, and one running when a join starts would slow the join.
+  static constexpr qint64 kLargeFile = qint64{64} << 20;
 
   // `check` runs on the worker thread (tests put a scripted one in place of CheckFile).
   explicit EntryChecks(FileList& list, Check check = CheckFile, QObject* parent = nullptr);
@@ -76,7 +82,8 @@ class EntryChecks : public QObject {
   // so that a check left to finish at Stop reaches nothing that was freed.
   struct Queue;
 
-  void Request(const QString& path);
+  // `asked`: by a tooltip, so a large file is read too.
+  void Request(const QString& path, bool asked = false);
   void Drain(const std::shared_ptr<Queue>& queue);
   void Drop(const QStringList& paths);
   void DropAll();

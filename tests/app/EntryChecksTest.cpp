@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
@@ -193,6 +194,20 @@ TEST_F(EntryChecksTest, AHugeAddQueuesAFewHundredChecksAndClearingDropsThem) {
   list_.Add(QStringLiteral("/in/after.csv"));
   ASSERT_TRUE(WaitUntil([&] { return checks_.Outstanding() == 0; }));
   EXPECT_EQ(script_->Checked(), (std::vector<std::string>{"/in/slow.csv", "/in/after.csv"}));
+}
+
+TEST_F(EntryChecksTest, ALargeFileIsReadOnlyWhenItsTooltipAsks) {
+  const testing::Fixture fixture;
+  const QString big = fixture.Write(QStringLiteral("big.csv"), "a,b\n");
+  QFile file(big);
+  ASSERT_TRUE(file.resize(EntryChecks::kLargeFile + 1));  // sparse: no disk space taken
+  list_.Add(big);
+  ASSERT_TRUE(WaitUntil([&] { return checks_.Outstanding() == 0; }));
+  EXPECT_TRUE(script_->Checked().empty());
+  EXPECT_EQ(checks_.Describe(1).toStdString(), kBeingChecked);
+  ASSERT_TRUE(WaitUntil([&] { return checks_.Outstanding() == 0; }));
+  EXPECT_EQ(script_->Checked(), std::vector<std::string>{big.toStdString()});
+  EXPECT_TRUE(checks_.Describe(1).startsWith(QStringLiteral("Encoding: ASCII")));
 }
 
 TEST_F(EntryChecksTest, StopReturnsWhileACheckStillRuns) {
