@@ -21,12 +21,14 @@ bool WindowWorker::Queue(Job job) {
 
 void WindowWorker::Stop(std::optional<std::chrono::milliseconds> patience) {
   std::deque<Job> dropped;
+  bool first = false;
   {
     std::lock_guard lock(state_->mutex);
-    state_->stopped = true;
+    first = !state_->stopped.exchange(true);
     dropped.swap(state_->jobs);
   }
-  if (release_) release_();
+  // Once: a later Stop (this object's destructor) may come after the owner's members are gone.
+  if (first && release_) release_();
   bridge_.Shut();
   state_->wake.notify_all();
   if (!thread_.joinable()) return;

@@ -43,9 +43,10 @@ class WindowWorker {
   // True from the start of Stop on (any thread).
   bool Stopped() const { return state_->stopped; }
 
-  // Stops as said above. With a `patience`, a job that cannot be interrupted and is still running
-  // after it is left to finish on its own: such a job must hold only what it shares with its
-  // owner through a shared pointer, and see that the worker stopped before it touches that.
+  // Stops as said above; `release` runs at the first Stop only. With a `patience`, a job that
+  // cannot be interrupted and is still running after it is left to finish on its own: such a job
+  // must hold only what it shares with its owner through a shared pointer, and see that the worker
+  // stopped before it touches that.
   void Stop(std::optional<std::chrono::milliseconds> patience = std::nullopt);
 
   // Runs a job's body for `host`: a failure that none of its steps caught is reported with the
