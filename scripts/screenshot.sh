@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Starts the real Calvenor window on a virtual screen and saves a picture of it.
-# Usage: scripts/screenshot.sh [--scrolled] [--style NAME] [--scale F] [--screen WxH]
-#                              [output.png] [program]
-#   output.png  default docs/screenshot.png (docs/screenshot-scrolled.png with --scrolled)
+# Usage: scripts/screenshot.sh [--scrolled | --tooltip] [--style NAME] [--scale F]
+#                              [--screen WxH] [output.png] [program]
+#   output.png  default docs/screenshot.png (docs/screenshot-scrolled.png with --scrolled,
+#               docs/screenshot-tooltip.png with --tooltip)
 #   --scrolled  40 more files added with "Add All" from the keyboard and the list scrolled to
 #               its end with the End key, to show the skin's scroll bar
+#   --tooltip   the pointer rests on the second sample file until its tooltip shows what the
+#               file holds; the picture takes the screen around the window, tooltip included
 #   --style     the Qt style to run with, e.g. Fusion or Adwaita-Dark (Debian's adwaita-qt6,
 #               installed when missing)
 #   --scale     QT_SCALE_FACTOR, e.g. 2 for a HiDPI screen
@@ -18,19 +21,27 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scrolled=false
+tooltip=false
 style=
 scale=
 screen=800x700
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --scrolled) scrolled=true; shift ;;
+    --tooltip) tooltip=true; shift ;;
     --style) style=$2; shift 2 ;;
     --scale) scale=$2; shift 2 ;;
     --screen) screen=$2; shift 2 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
 done
-if $scrolled; then out=${1:-docs/screenshot-scrolled.png}; else out=${1:-docs/screenshot.png}; fi
+if $scrolled; then
+  out=${1:-docs/screenshot-scrolled.png}
+elif $tooltip; then
+  out=${1:-docs/screenshot-tooltip.png}
+else
+  out=${1:-docs/screenshot.png}
+fi
 
 need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
@@ -116,6 +127,13 @@ if $scrolled; then
   # The pointer rests on the frame, away from the list's hover shading.
   # shellcheck disable=SC2046
   xdotool mousemove --window "$window" $(at 400 300)
+elif $tooltip; then
+  # The second entry; a small move after the first starts the tooltip's timer.
+  # shellcheck disable=SC2046
+  xdotool mousemove --window "$window" $(at 150 96)
+  sleep 0.3
+  xdotool mousemove_relative 1 0
+  sleep 2.5
 else
   # shellcheck disable=SC2046
   xdotool mousemove --window "$window" $(at 150 100)
@@ -123,5 +141,14 @@ fi
 sleep 0.5
 mkdir -p "$(dirname "$out")"
 xdotool getwindowgeometry "$window"
-if [[ -n $scale ]]; then import -window root "$out"; else import -window "$window" "$out"; fi
+if $tooltip; then
+  # The tooltip is a window of its own, beside the pointer: the screen is taken around the window.
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  import -window root "$work/screen.png"
+  convert "$work/screen.png" -crop "$((WIDTH + 200))x$((HEIGHT))+$X+$Y" +repage "$out"
+elif [[ -n $scale ]]; then
+  import -window root "$out"
+else
+  import -window "$window" "$out"
+fi
 echo "Saved $out"

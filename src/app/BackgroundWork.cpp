@@ -1,7 +1,5 @@
 #include "app/BackgroundWork.h"
 
-#include "base/Procedure.h"
-
 namespace calvenor {
 
 namespace {
@@ -13,57 +11,35 @@ constexpr int kFirstWalkStep = 100;
 }  // namespace
 
 BackgroundWork::BackgroundWork(QObject* ui_context, Window window)
-    : bridge_(ui_context), window_(std::move(window)), thread_([this] { Work(); }) {}
+    : window_(std::move(window)), worker_(ui_context) {}
 
 BackgroundWork::~BackgroundWork() { Stop(); }
 
 void BackgroundWork::Run(Task task, std::function<void()> done) {
-  if (stopped_) return;
-  ++unfinished_;
-  {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(Queued{std::move(task), std::move(done)});
-  }
-  wake_.notify_all();
+  const bool queued =
+      worker_.Queue([this, task = std::move(task), done = std::move(done)]() mutable {
+        RunTask(task, std::move(done));
+      });
+  if (queued) ++unfinished_;
 }
 
 void BackgroundWork::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    queue_.clear();
-  }
-  bridge_.Shut();
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  worker_.Stop();
   unfinished_ = 0;
 }
 
-void BackgroundWork::Work() {
-  for (;;) {
-    Queued queued;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-      if (stopped_) return;
-      queued = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    try {
-      // A task's own steps report their failures; one that escapes them is reported here.
-      RunWithBackstop(*this,
-                      StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
-                      [&] { queued.task(*this, [this](const QString& path) { AddPath(path); }); });
-    } catch (const Cancelled&) {
-      return;
-    }
-    // Posted after every batch of this task's paths, so it runs once they are all in the list.
-    bridge_.Post([this, done = std::move(queued.done)] {
-      FlushPaths();
-      --unfinished_;
-      if (done) done();
-    });
-  }
+void BackgroundWork::RunTask(const Task& task, std::function<void()> done) {
+  // A task's own steps report their failures; one that escapes them is reported here.
+  const WindowWorker::Ending ending = WindowWorker::RunReported(
+      *this, StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
+      [&] { task(*this, [this](const QString& path) { AddPath(path); }); });
+  if (ending == WindowWorker::Ending::kCancelled) return;
+  // Posted after every batch of this task's paths, so it runs once they are all in the list.
+  worker_.Post([this, done = std::move(done)] {
+    FlushPaths();
+    --unfinished_;
+    if (done) done();
+  });
 }
 
 void BackgroundWork::AddPath(const QString& path) {
@@ -74,7 +50,7 @@ void BackgroundWork::AddPath(const QString& path) {
     post = !flush_pending_;
     flush_pending_ = true;
   }
-  if (post) bridge_.Post([this] { FlushPaths(); });
+  if (post) worker_.Post([this] { FlushPaths(); });
 }
 
 void BackgroundWork::FlushPaths() {
@@ -88,7 +64,7 @@ void BackgroundWork::FlushPaths() {
 }
 
 void BackgroundWork::ReportError(const ErrorReport& report) {
-  bridge_.Call([this, report] {
+  worker_.bridge().Call([this, report] {
     FlushPaths();
     window_.show_error(report);
   });

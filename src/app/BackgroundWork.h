@@ -1,24 +1,20 @@
 #pragma once
 
 #include <QStringList>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 
-#include "app/UiBridge.h"
+#include "app/WindowWorker.h"
 #include "base/TaskHost.h"
 
 namespace calvenor {
 
-// The window's file-adding work that may take long (walking folder trees), run on one worker
-// thread, one task after another in the order they were given, so that the rows of a drop or of
+// The window's file-adding work that may take long (walking folder trees), run on a window
+// worker, one task after another in the order they were given, so that the rows of a drop or of
 // two drops in a row appear in the order of the dropped paths. Tasks never touch the list: they
 // hand each path to `add`, and the paths are appended on the user-interface thread in order,
-// in batches. The object owns its thread and its bridge to the window: Stop always returns, also
-// while a task waits for the window to dismiss an error report.
+// in batches. Stop always returns, also while a task waits for the window to dismiss an error
+// report.
 class BackgroundWork : public TaskHost {
  public:
   using Add = std::function<void(const QString& path)>;
@@ -48,29 +44,20 @@ class BackgroundWork : public TaskHost {
   void Stop();
 
   void ReportError(const ErrorReport& report) override;
-  bool Checkpoint() override { return !stopped_; }
+  bool Checkpoint() override { return !worker_.Stopped(); }
 
  private:
-  struct Queued {
-    Task task;
-    std::function<void()> done;
-  };
-
-  void Work();
+  void RunTask(const Task& task, std::function<void()> done);
   void AddPath(const QString& path);
   void FlushPaths();
 
-  UiBridge bridge_;
   Window window_;
-  std::atomic<bool> stopped_{false};
   int unfinished_ = 0;  // user-interface thread only
 
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Queued> queue_;
   QStringList found_;
   bool flush_pending_ = false;
-  std::jthread thread_;  // last: it starts once everything it uses is built
+  WindowWorker worker_;  // last: its thread starts once everything it uses is built
 };
 
 }  // namespace calvenor

@@ -70,22 +70,41 @@ ScrollBand FileListView::BandAt(const QPoint& point) const {
 
 QString FileListView::ToolTipAt(const QPoint& point) const {
   const int entry = EntryAt(point);
-  if (entry > 0) return model()->index(entry - 1, 0).data(Qt::DisplayRole).toString();
-  return WrapToolTip(toolTip());
+  if (entry == 0) return WrapToolTip(toolTip());
+  // The path stays on one line, whole; the details are wrapped like every tooltip.
+  QString text = model()->index(entry - 1, 0).data(Qt::DisplayRole).toString();
+  const QString details = details_ ? details_(entry) : QString();
+  if (!details.isEmpty()) text += QLatin1Char('\n') + WrapToolTip(details);
+  return text;
+}
+
+void FileListView::ShowToolTip(const QPoint& global, const QPoint& point) {
+  const QString text = ToolTipAt(point);
+  const int entry = EntryAt(point);
+  tip_entry_ = entry;
+  tip_global_ = global;
+  tip_text_ = text;
+  if (text.isEmpty()) {
+    QToolTip::hideText();
+    return;
+  }
+  // Shown while the pointer stays on that entry, or on the empty part of the list.
+  const QRect area = entry > 0 ? visualRect(model()->index(entry - 1, 0)) : QRect();
+  QToolTip::showText(global, text, viewport(), area);
+}
+
+void FileListView::RefreshToolTip() {
+  // Only the list's own tooltip, not one that a control has shown since.
+  if (tip_entry_ == 0 || !QToolTip::isVisible() || QToolTip::text() != tip_text_) return;
+  const QPoint point = viewport()->mapFromGlobal(tip_global_);
+  if (EntryAt(point) != tip_entry_) return;
+  ShowToolTip(tip_global_, point);
 }
 
 bool FileListView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
-      QToolTip::hideText();
-    } else {
-      // Shown while the pointer stays on that entry, or on the empty part of the list.
-      const int entry = EntryAt(help->pos());
-      const QRect area = entry > 0 ? visualRect(model()->index(entry - 1, 0)) : QRect();
-      QToolTip::showText(help->globalPos(), text, viewport(), area);
-    }
+    ShowToolTip(help->globalPos(), help->pos());
     return true;
   }
   return QTreeView::viewportEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTreeView>
+#include <functional>
 
 #include "filelist/DragReorder.h"
 #include "filelist/ListControl.h"
@@ -25,8 +26,13 @@ class FileListView : public QTreeView, public ListControl {
   // The entry at a point of the viewport, or 0.
   int EntryAt(const QPoint& point) const;
   // What the pointer's tooltip shows at a point of the viewport: the full path of the entry
-  // there, or the list's hint where there is no entry.
+  // there with its details below it, or the list's hint where there is no entry.
   QString ToolTipAt(const QPoint& point) const;
+  // The lines an entry's tooltip shows under its path (what the window knows of its file).
+  void SetEntryDetails(std::function<QString(int entry)> details) { details_ = std::move(details); }
+  // Shows the tooltip of an entry again with what is known now, if it is still on the screen
+  // and the pointer still on that entry.
+  void RefreshToolTip();
   // Which scrolling band of the viewport a point lies in: the top or bottom row's height.
   ScrollBand BandAt(const QPoint& point) const;
 
@@ -54,6 +60,12 @@ class FileListView : public QTreeView, public ListControl {
 
  private:
   void ScrollToCurrent();
+  void ShowToolTip(const QPoint& global, const QPoint& point);
+
+  std::function<QString(int entry)> details_;
+  int tip_entry_ = 0;  // the entry whose tooltip was shown last, or 0
+  QPoint tip_global_;
+  QString tip_text_;
 };
 
 }  // namespace calvenor

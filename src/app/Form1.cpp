@@ -88,6 +88,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
       settings_(services_.settings ? *services_.settings : *own_settings_),
       dialogs_(services_.dialogs ? *services_.dialogs : *own_dialogs_),
       shell_(services_.shell ? *services_.shell : *own_shell_),
+      checks_(file_list_, services_.check_file ? services_.check_file : CheckFile),
       join_(
           this, file_list_,
           WindowJoinHost::Window{
@@ -100,7 +101,11 @@ Form1::Form1(Form1Services services, QWidget* parent)
               [this](const ErrorReport& report) { task_host_.ReportError(report); },
               [this](const JoinSummary& summary) { ShowDoneMessage(summary); }},
           [this](JoinHost& host) { return services_.join(host); },
-          [this](const JoinResult& result) { emit JoinFinished(result); }),
+          [this](const JoinResult& result) {
+            joining_ = false;
+            PauseChecksWhileWorking();
+            emit JoinFinished(result);
+          }),
       background_(this,
                   BackgroundWork::Window{
                       [this](const QStringList& paths) { AppendFound(paths); },
@@ -136,6 +141,8 @@ Form1::Form1(Form1Services services, QWidget* parent)
   ApplyDesignColours(*this);
   ui_->ProgressBar1->SetCaption(QString::fromLatin1(kIdleProgressText));
   ui_->ListView1->setModel(&file_list_);
+  ui_->ListView1->SetEntryDetails([this](int entry) { return checks_.Describe(entry); });
+  connect(&checks_, &EntryChecks::Checked, ui_->ListView1, &FileListView::RefreshToolTip);
   MakeOptionGroups();
   // The CSV options stand in a column of their own beside the design's controls, right of the
   // direction frame and as tall as the design, so that every box and field has its full height;
@@ -413,7 +420,10 @@ void Form1::PushButton1_Click() {
 void Form1::PushButton2_Click() {
   // A press while a join runs does nothing. It is decided here, at the press: a worker that
   // started late could otherwise find the first join ended and run a second one.
-  if (!closing_) join_.Start();
+  if (!closing_ && join_.Start()) {
+    joining_ = true;
+    PauseChecksWhileWorking();
+  }
 }
 
 void Form1::PushButton3_Click() {
@@ -442,6 +452,7 @@ void Form1::PushButton4_Click() {
             add);
       },
       [this] { AddFinished(); });
+  PauseChecksWhileWorking();
 }
 
 void Form1::PushButton7_Click() {
@@ -510,7 +521,10 @@ void Form1::AppendFound(const QStringList& paths) {
 void Form1::AddFinished() {
   ++finished_adds_;
   added_in_walk_ = 0;
+  PauseChecksWhileWorking();
 }
+
+void Form1::PauseChecksWhileWorking() { checks_.SetPaused(joining_ || background_.Active()); }
 
 void Form1::AddWindowKeys() {
   const auto add_key = [this](QKeySequence::StandardKey standard, const QKeySequence& fallback,
@@ -565,6 +579,7 @@ void Form1::ListView1_PathsDropped(const QStringList& paths) {
   background_.Run([paths](TaskHost& host,
                           const BackgroundWork::Add& add) { AddDroppedPaths(paths, host, add); },
                   [this] { AddFinished(); });
+  PauseChecksWhileWorking();
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
@@ -637,6 +652,7 @@ void Form1::StopWork() {
   closing_ = true;
   join_.Stop();
   background_.Stop();
+  checks_.Stop();
 }
 
 }  // namespace calvenor

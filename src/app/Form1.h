@@ -12,6 +12,7 @@
 #include "app/AppDialogs.h"
 #include "app/BackgroundWork.h"
 #include "app/CsvOptionBoxes.h"
+#include "app/EntryChecks.h"
 #include "app/JoinWorker.h"
 #include "app/ListHistory.h"
 #include "commands/Settings.h"
@@ -31,7 +32,8 @@ namespace calvenor {
 
 // What the main window works with. Anything left empty is the real thing: the user's settings
 // store, Qt's dialogs, the desktop shell, the folder of the shipped files, the desktop folder, a
-// draw from the time of day, and the engine's Start Joining. Tests put scripted fakes in its place.
+// draw from the time of day, the engine's Start Joining and its check of a file (shown in the
+// list's tooltips). Tests put scripted fakes in its place.
 struct Form1Services {
   Settings* settings = nullptr;
   AppDialogs* dialogs = nullptr;
@@ -40,6 +42,7 @@ struct Form1Services {
   std::function<QString()> desktop_folder;
   std::function<int()> home_page_draw;
   std::function<JoinResult(JoinHost& host)> join;
+  EntryChecks::Check check_file;
 };
 
 // The program's one window. It wires the controls to the commands and keeps the user's choices
@@ -131,6 +134,9 @@ class Form1 : public QWidget {
   void AppendFound(const QStringList& paths);
   // A background add has put its last path in the list.
   void AddFinished();
+  // The list's file checks wait while a join or a background add runs: the join and the walk have
+  // the disks and the processor to themselves, and a long add is checked where it ends.
+  void PauseChecksWhileWorking();
   // "Done." with where the output went and what could not be read, and a button that opens the
   // output's folder.
   void ShowDoneMessage(const JoinSummary& summary);
@@ -176,11 +182,13 @@ class Form1 : public QWidget {
   FileList file_list_;
   DragReorder drag_{file_list_};
   ListHistory history_{file_list_};
+  EntryChecks checks_;
   std::uint64_t drags_ = 0;          // presses on the list so far: one drag step each
   std::uint64_t finished_adds_ = 0;  // background adds that have ended
   qsizetype added_in_walk_ = 0;      // entries the running background add has added
   WindowTaskHost task_host_{*this};
   std::atomic<bool> closing_{false};
+  bool joining_ = false;  // from a started join until its end is told (user-interface thread)
   bool closed_ = false;
 
   Pointer pointer_ = Pointer::kDefault;

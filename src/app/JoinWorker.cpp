@@ -1,7 +1,5 @@
 #include "app/JoinWorker.h"
 
-#include "base/Procedure.h"
-
 namespace calvenor {
 
 namespace {
@@ -14,66 +12,53 @@ constexpr int kFirstJoinStep = 100;
 
 JoinWorker::JoinWorker(QObject* ui_context, FileList& list, WindowJoinHost::Window window,
                        Join join, std::function<void(const JoinResult& result)> finished)
-    : bridge_(ui_context),
-      host_(list, bridge_, std::move(window)),
+    : worker_(ui_context, [this] { host_.Cancel(); }),
+      host_(list, worker_.bridge(), std::move(window)),
       join_(std::move(join)),
-      finished_(std::move(finished)),
-      thread_([this](const std::stop_token& stop) { Work(stop); }) {}
+      finished_(std::move(finished)) {}
 
 JoinWorker::~JoinWorker() { Stop(); }
 
 bool JoinWorker::Start() {
-  if (active_ || stopped_) return false;
+  if (active_ || worker_.Stopped()) return false;
   active_ = true;
   running_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    requested_ = true;
-  }
-  wake_.notify_all();
-  return true;
-}
-
-void JoinWorker::Stop() {
-  stopped_ = true;
-  host_.Cancel();
-  bridge_.Shut();
-  thread_.request_stop();
-  if (thread_.joinable()) thread_.join();
-  running_ = false;
-}
-
-void JoinWorker::Work(const std::stop_token& stop) {
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (!wake_.wait(lock, stop, [this] { return requested_; })) return;
-      requested_ = false;
-    }
+  worker_.Queue([this] {
     const JoinResult result = RunOne();
-    bridge_.Post([this, result] {
+    worker_.Post([this, result] {
       active_ = false;
       finished_(result);
     });
     running_ = false;
-  }
+  });
+  return true;
+}
+
+void JoinWorker::Stop() {
+  worker_.Stop();
+  running_ = false;
 }
 
 JoinResult JoinWorker::RunOne() {
   JoinResult result;
-  try {
-    const bool completed = RunWithBackstop(
-        host_, StepLocation{QString::fromLatin1(location::kStartJoining), kFirstJoinStep},
-        [&] { result = join_(host_); });
-    if (!completed) {
+  switch (WindowWorker::RunReported(
+      host_, StepLocation{QString::fromLatin1(location::kStartJoining), kFirstJoinStep},
+      [&] { result = join_(host_); })) {
+    case WindowWorker::Ending::kCompleted:
+      break;
+    case WindowWorker::Ending::kReported:
       // The command's own way back to idle was skipped.
       host_.SetBusy(false);
       host_.SetProgressValue(0.0);
       host_.SetProgressText(QString::fromLatin1(kIdleProgressText));
       result = JoinResult{JoinOutcome::kStopped, 1};
-    }
-  } catch (const Cancelled&) {
-    result = JoinResult{JoinOutcome::kCancelled, 0};
+      break;
+    case WindowWorker::Ending::kCancelled:
+      result = JoinResult{JoinOutcome::kCancelled, 0};
+      break;
+    case WindowWorker::Ending::kOutputClosed:
+      result = JoinResult{JoinOutcome::kOutputClosed, 0};
+      break;
   }
   return result;
 }

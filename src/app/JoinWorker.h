@@ -2,18 +2,15 @@
 
 #include <QObject>
 #include <atomic>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
-#include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
+#include "app/WindowWorker.h"
 #include "join/JoinCommand.h"
 
 namespace calvenor {
 
-// Runs the window's joins on a thread it owns, one at a time, through a host whose reads the
+// Runs the window's joins on a window worker, one at a time, through a host whose reads the
 // window keeps current. A failure that no step of the join caught is reported with the location
 // of the step it was in, and the window is put back to idle; it never ends the program. Stop
 // always returns, also while the join waits for the window to dismiss a message or a report.
@@ -42,21 +39,14 @@ class JoinWorker {
   void Stop();
 
  private:
-  void Work(const std::stop_token& stop);
   JoinResult RunOne();
 
-  UiBridge bridge_;
+  WindowWorker worker_;
   WindowJoinHost host_;
   Join join_;
   std::function<void(const JoinResult& result)> finished_;
-  bool active_ = false;   // from a Start until its `finished` has run (user-interface thread)
-  bool stopped_ = false;  // user-interface thread only
+  bool active_ = false;  // from a Start until its `finished` has run (user-interface thread)
   std::atomic<bool> running_{false};
-
-  std::mutex mutex_;
-  std::condition_variable_any wake_;
-  bool requested_ = false;
-  std::jthread thread_;  // last: it starts once everything it uses is built
 };
 
 }  // namespace calvenor

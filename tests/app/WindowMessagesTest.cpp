@@ -117,7 +117,8 @@ TEST_F(FormTest, LongPathsLoseTheirMiddleAndShowWholeInTheirTooltip) {
   // As drawn in the column, the name stays.
   const QString drawn = list.fontMetrics().elidedText(path, Qt::ElideMiddle, list.columnWidth(0));
   EXPECT_TRUE(drawn.endsWith(QStringLiteral("report-2024.csv"))) << drawn.toStdString();
-  EXPECT_EQ(list.ToolTipAt(EntryCentre(list, 1)), path);
+  // Its first line; what the file's check found follows (see EntryChecksTest).
+  EXPECT_EQ(list.ToolTipAt(EntryCentre(list, 1)).section(QLatin1Char('\n'), 0, 0), path);
   // Below the entries the list's hint shows, wrapped.
   const QString hint = list.ToolTipAt(QPoint(5, list.viewport()->height() - 5));
   EXPECT_EQ(hint, WrapToolTip(list.toolTip()));

@@ -11,11 +11,14 @@
 #include "app/JoinWorker.h"
 #include "app/UiBridge.h"
 #include "app/WindowJoinHost.h"
+#include "app/WindowWorker.h"
 #include "base/Procedure.h"
+#include "support/RecordingHost.h"
 
 namespace calvenor {
 namespace {
 
+using testing::RecordingHost;
 using testing::WaitUntil;
 
 // Runs `work` on a thread of its own; the test turns the event loop while it runs.
@@ -50,6 +53,95 @@ TEST(UiBridge, ShutReleasesAWaitingWorkerAndRefusesLaterCalls) {
   EXPECT_EQ(answer, 0);
   EXPECT_FALSE(bridge.Call([] {}));
 }
+
+TEST(WindowWorker, JobsRunInTheirOrderOnTheWorkersThreadAndPostsReachTheWindowsThread) {
+  QObject context;
+  std::vector<int> order;
+  std::vector<QThread*> posted_on;
+  QThread* ran_on = nullptr;
+  WindowWorker worker(&context);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(worker.Queue([&, i] {
+      order.push_back(i);
+      ran_on = QThread::currentThread();
+      worker.Post([&] { posted_on.push_back(QThread::currentThread()); });
+    }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return posted_on.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_NE(ran_on, QThread::currentThread());
+  EXPECT_EQ(posted_on, (std::vector<QThread*>(3, QThread::currentThread())));
+}
+
+TEST(WindowWorker, StopDropsQueuedJobsReleasesTheRunningOneAndRefusesLaterOnes) {
+  QObject context;
+  std::atomic<bool> released{false};
+  std::atomic<bool> started{false};
+  std::atomic<int> ran{0};
+  WindowWorker worker(&context, [&] { released = true; });
+  worker.Queue([&] {
+    started = true;
+    while (!released) QThread::msleep(1);
+    ++ran;
+  });
+  worker.Queue([&] { ++ran; });
+  while (!started) QThread::msleep(1);
+  worker.Stop();
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(worker.Stopped());
+  EXPECT_FALSE(worker.Queue([&] { ++ran; }));
+}
+
+// A job that cannot be interrupted (a read to the end of a file) is left to finish on its own;
+// it holds only what it shares with its owner.
+TEST(WindowWorker, StopWithPatienceLeavesAJobThatOutlastsIt) {
+  QObject context;
+  auto gate = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::atomic<bool>>(false);
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  {
+    WindowWorker worker(&context);
+    worker.Queue([gate, started, finished] {
+      *started = true;
+      while (!*gate) QThread::msleep(1);
+      *finished = true;
+    });
+    while (!*started) QThread::msleep(1);
+    worker.Stop(std::chrono::milliseconds(20));
+    EXPECT_FALSE(*finished);
+  }
+  *gate = true;
+  ASSERT_TRUE(WaitUntil([&] { return finished->load(); }));
+}
+
+struct EndingCase {
+  const char* name;
+  std::function<void()> body;
+  WindowWorker::Ending ending;
+  int reports;
+};
+
+void PrintTo(const EndingCase& row, std::ostream* out) { *out << row.name; }
+
+class RunReportedTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunReportedTest, AFailureIsReportedOnceAndAStopEndsTheBodyQuietly) {
+  RecordingHost host;
+  const WindowWorker::Ending ending =
+      WindowWorker::RunReported(host, StepLocation{QStringLiteral("tag "), 100}, GetParam().body);
+  EXPECT_EQ(ending, GetParam().ending);
+  EXPECT_EQ(static_cast<int>(host.reports.size()), GetParam().reports);
+}
+
+const EndingCase kEndingCases[] = {
+    {"Completed", [] {}, WindowWorker::Ending::kCompleted, 0},
+    {"Failed", [] { throw std::bad_alloc(); }, WindowWorker::Ending::kReported, 1},
+    {"Cancelled", [] { throw Cancelled(); }, WindowWorker::Ending::kCancelled, 0},
+    {"OutputClosed", [] { throw OutputClosed(); }, WindowWorker::Ending::kOutputClosed, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bodies, RunReportedTest, ::testing::ValuesIn(kEndingCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A window's side of a join without a window: what the host asks of it is recorded.
 class HostTest : public ::testing::Test {
