@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "base/Failures.h"
 #include "base/SystemCalls.h"
 
@@ -43,6 +45,28 @@ std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offse
   return copied;
 }
 
+std::int64_t OutputWriter::CopyInKernel(const FileHandle& source, std::int64_t offset,
+                                        std::int64_t length) {
+  Flush();
+  std::int64_t copied = 0;
+  ssize_t moved = 0;
+  while (copied < length) {
+    loff_t from = offset + copied;
+    moved = Sys().copy_file_range(source.fd(), &from, file_.fd(), nullptr,
+                                  static_cast<std::size_t>(length - copied), 0);
+    if (moved > 0) {
+      copied += moved;
+    } else if (moved == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (copied == 0) return moved < 0 ? -1 : 0;
+  written_ += copied;
+  copy_source_ = &source;
+  copy_end_ = offset + copied;
+  return copied;
+}
+
 bool OutputWriter::EndsInsideLine() const {
   if (buffer_.empty() && copy_source_ == nullptr && written_ == 0) return false;
   return LastByte() != '\n';
@@ -60,7 +84,7 @@ char OutputWriter::LastByte() const {
   return last;
 }
 
-bool OutputWriter::TruncateTo(std::int64_t size) {
+bool OutputWriter::TruncateTo(std::int64_t size, char last_byte) {
   if (size >= written_) {
     buffer_.resize(static_cast<std::size_t>(size - written_));
     return true;
@@ -72,7 +96,7 @@ bool OutputWriter::TruncateTo(std::int64_t size) {
   buffer_.clear();
   written_ = size;
   copy_source_ = nullptr;
-  last_written_ = '\0';  // unknown; only a vertical join asks, and it never takes back
+  last_written_ = last_byte;
   return true;
 }
 

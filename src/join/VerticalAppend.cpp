@@ -1,5 +1,6 @@
 #include "join/VerticalAppend.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "fs/Paths.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinProgress.h"
+#include "join/LineEnds.h"
 #include "join/LineReader.h"
 #include "join/SkipLines.h"
 
@@ -25,6 +27,17 @@ constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
+// Windows copied ahead of their verification: enough to keep both threads busy, few enough that
+// a window found out of form takes back little and its bytes are still in the page cache.
+constexpr std::size_t kWindowsAhead = 4;
+// More than one lone LF in this many bytes sends the next window through memory.
+constexpr std::size_t kWidenDensity = 1024;
+
+// The errors with which the kernel declines to copy between two files (rather than failing).
+bool KernelDeclines(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+         error == EBADF || error == EPERM;
+}
 
 }  // namespace
 
@@ -266,6 +279,13 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   // An output that is not a regular file (a pipe) takes no kernel copies.
   const std::int64_t kernel_copy_min =
       output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
+  // A large plain file is copied in the kernel ahead of its verification.
+  if (source.file.seekable() && output_.file().seekable() && !plan.records && !plan.cr_lines &&
+      plan.prefix.empty() && plan.first_prefix.empty() &&
+      source.file.size_at_open() >= tuning_.pipeline_min) {
+    CopyAhead(source.file, procedure, plan.start);
+    return;
+  }
   CrLfPlanner planner(source.file, chunk_, std::move(plan), kernel_copy_min);
   CopyPiece piece;
   if (source.file.size_at_open() < tuning_.pipeline_min) {
@@ -307,6 +327,92 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   reader.request_stop();
   reader.join();
   NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
+}
+
+void VerticalAppend::CopyAhead(const FileHandle& source, Procedure& procedure, std::int64_t start) {
+  if (!verifier_) verifier_ = std::make_unique<WindowVerifier>();
+  // However the copy ends, the verifier lets go of the source before it closes.
+  struct Release {
+    WindowVerifier& verifier;
+    ~Release() { verifier.Discard(); }
+  } release{*verifier_};
+  AheadCopy copy{&source, start};
+  for (;;) {
+    bool through_memory = copy.widen || !copy.kernel;
+    if (!through_memory && verifier_->in_flight() < kWindowsAhead) {
+      through_memory = !CopyWindow(copy);
+    }
+    // A window goes through memory only once every copy before it is settled, so that what it
+    // reads follows on from bytes known to be in form, and a failure leaves whole lines.
+    if (!SettleVerdicts(copy, through_memory ? 0 : kWindowsAhead - 1)) through_memory = true;
+    if (through_memory && WidenWindow(copy) == 0) break;
+    if (pacer_.Due()) procedure.Checkpoint();
+  }
+  if (copy.offset > start && copy.previous != '\n') {
+    output_.buffer().append("\r\n", 2);  // a last line without terminator still gets one
+    CountLines(1);
+  }
+}
+
+bool VerticalAppend::CopyWindow(AheadCopy& copy) {
+  const std::int64_t out_start = output_.size();
+  const std::int64_t copied =
+      output_.CopyInKernel(*copy.source, copy.offset, static_cast<std::int64_t>(chunk_.size()));
+  if (copied <= 0) {
+    // Nothing copied where a read finds bytes, or a refusal, leaves the rest of the file to
+    // memory. Any other error is met again by the read and write of the window, which tell a
+    // failed source from a failed output.
+    if (copied == 0 || KernelDeclines(errno)) copy.kernel = false;
+    return false;
+  }
+  WindowVerifier::Window window;
+  window.source = copy.source;
+  window.offset = copy.offset;
+  window.length = copied;
+  window.out_start = out_start;
+  window.chained = verifier_->in_flight() > 0;
+  window.previous = copy.previous;
+  verifier_->Post(window);
+  copy.offset += copied;
+  return true;
+}
+
+bool VerticalAppend::SettleVerdicts(AheadCopy& copy, std::size_t keep) {
+  WindowVerifier::Verdict verdict;
+  while (verifier_->Take(verdict, verifier_->in_flight() > keep)) {
+    if (verdict.in_form) {
+      copy.previous = verdict.last;
+      CountLines(verdict.lines);
+      continue;
+    }
+    // The window and every copy after it are taken back; the window is read again.
+    verifier_->Discard();
+    if (!output_.TruncateTo(verdict.window.out_start, verdict.previous)) {
+      throw OutputFailure(QStringLiteral("Cannot write to ") + output_.file().path() +
+                              QStringLiteral(": ") + ErrnoText(errno),
+                          std::error_code(errno, std::generic_category()));
+    }
+    copy.offset = verdict.window.offset;
+    copy.previous = verdict.previous;
+    return false;
+  }
+  return true;
+}
+
+std::size_t VerticalAppend::WidenWindow(AheadCopy& copy) {
+  const std::size_t got = copy.source->ReadAt(chunk_.data(), chunk_.size(), copy.offset);
+  if (got == 0) return 0;
+  ByteBuffer& out = output_.buffer();
+  std::int64_t lines = 0;
+  const std::size_t written =
+      WidenLoneLineFeeds(chunk_.data(), got, copy.previous, out.Room(2 * got + 32), lines);
+  out.Commit(written);
+  copy.widen = (written - got) * kWidenDensity > got;
+  copy.previous = chunk_[got - 1];
+  copy.offset += static_cast<std::int64_t>(got);
+  CountLines(lines);
+  output_.MaybeFlush();
+  return got;
 }
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
