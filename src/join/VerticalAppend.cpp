@@ -337,15 +337,19 @@ void VerticalAppend::CopyAhead(const FileHandle& source, Procedure& procedure, s
     ~Release() { verifier.Discard(); }
   } release{*verifier_};
   AheadCopy copy{&source, start};
-  for (;;) {
-    bool through_memory = copy.widen || !copy.kernel;
-    if (!through_memory && verifier_->in_flight() < kWindowsAhead) {
-      through_memory = !CopyWindow(copy);
+  // The first window is read at once: it tells whether the file's lines end in lone LFs.
+  for (bool more = WidenWindow(copy) > 0; more;) {
+    if (copy.widen || !copy.kernel) {
+      more = WidenAhead(copy);
+    } else {
+      const bool in_kernel = verifier_->in_flight() >= kWindowsAhead || CopyWindow(copy);
+      // A window goes through memory only once every copy before it is settled, so that what it
+      // reads follows on from bytes known to be in form, and a failure leaves whole lines: the
+      // window taken back, or one the kernel did not copy.
+      if (!SettleVerdicts(copy, in_kernel ? kWindowsAhead - 1 : 0) || !in_kernel) {
+        more = WidenWindow(copy) > 0;
+      }
     }
-    // A window goes through memory only once every copy before it is settled, so that what it
-    // reads follows on from bytes known to be in form, and a failure leaves whole lines.
-    if (!SettleVerdicts(copy, through_memory ? 0 : kWindowsAhead - 1)) through_memory = true;
-    if (through_memory && WidenWindow(copy) == 0) break;
     if (pacer_.Due()) procedure.Checkpoint();
   }
   if (copy.offset > start && copy.previous != '\n') {
@@ -413,6 +417,39 @@ std::size_t VerticalAppend::WidenWindow(AheadCopy& copy) {
   CountLines(lines);
   output_.MaybeFlush();
   return got;
+}
+
+bool VerticalAppend::WidenAhead(AheadCopy& copy) {
+  const auto window_size = static_cast<std::int64_t>(chunk_.size());
+  if (verifier_->in_flight() == 0) copy.posted = copy.offset;
+  while (verifier_->in_flight() < kWindowsAhead) {
+    WindowVerifier::Window window;
+    window.source = copy.source;
+    window.offset = copy.posted;
+    window.length = window_size;
+    window.chained = verifier_->in_flight() > 0;
+    window.previous = copy.previous;
+    window.widen = true;
+    verifier_->Post(window);
+    copy.posted += window_size;
+  }
+  WindowVerifier::Verdict verdict;
+  verifier_->Take(verdict, true);
+  if (verdict.bytes.size() > 0) {
+    output_.Flush();
+    output_.WriteDirect(verdict.bytes);
+  }
+  CountLines(verdict.lines);
+  const auto read = static_cast<std::size_t>(verdict.read);
+  copy.offset += verdict.read;
+  if (read > 0) copy.previous = verdict.last;
+  copy.widen = (verdict.bytes.size() - read) * kWidenDensity > read;
+  verifier_->Recycle(std::move(verdict.bytes));
+  if (verdict.failure) std::rethrow_exception(verdict.failure);
+  // The windows read ahead are dropped past the end of the file (it may grow meanwhile: it is
+  // read again from there) and when lone LFs have become rare, as the kernel copies again.
+  if (verdict.read < window_size || (!copy.widen && copy.kernel)) verifier_->Discard();
+  return read > 0;
 }
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,

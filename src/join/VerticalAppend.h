@@ -59,11 +59,11 @@ class VerticalAppend {
   // A file copied window by window, kernel copies running ahead of their verification.
   struct AheadCopy {
     const FileHandle* source;
-    std::int64_t offset;  // the next byte to copy
-    char previous = 0;    // the byte before `offset`, once every window before it is settled
-    bool kernel = true;   // the kernel copies from this source
-    // Lone LFs are frequent: windows are widened through memory. The first always is, as a
-    // file that begins with a lone LF most likely has them all.
+    std::int64_t offset;      // the next byte to copy
+    std::int64_t posted = 0;  // where the next window to be widened ahead starts
+    char previous = 0;        // the byte before `offset`, once every window before it is settled
+    bool kernel = true;       // the kernel copies from this source
+    // Lone LFs are frequent: windows are widened through memory.
     bool widen = true;
   };
   // Copies a plain 8-bit file from `start`, every line ended by CR LF: windows already in form
@@ -79,6 +79,9 @@ class VerticalAppend {
   // Reads the window at the copy's offset, widens its lone LFs and writes it; returns the bytes
   // read (0 at the end of the file).
   std::size_t WidenWindow(AheadCopy& copy);
+  // Has windows read and widened ahead by the verifier's thread and writes the next; false at
+  // the end of the file.
+  bool WidenAhead(AheadCopy& copy);
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
   // Ends the line the output stopped in, if any, so that the next file starts a line.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "join/LineEnds.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -21,8 +23,7 @@ namespace {
 
 // Scans the whole 64-byte blocks from `i` on, moving `i` past them and counting their LFs; false
 // at a block with a lone LF.
-using BlockScan = bool (*)(const char* data, std::size_t size, std::size_t& i,
-                           std::int64_t& lines);
+using BlockScan = bool (*)(const char* data, std::size_t size, std::size_t& i, std::int64_t& lines);
 
 #if !defined(__x86_64__)
 
@@ -114,8 +115,7 @@ bool LinesEndInCrLf(const char* data, std::size_t size, std::int64_t& lines) {
   return true;
 }
 
-WindowVerifier::WindowVerifier()
-    : thread_([this](const std::stop_token& stop) { Run(stop); }) {}
+WindowVerifier::WindowVerifier() : thread_([this](const std::stop_token& stop) { Run(stop); }) {}
 
 WindowVerifier::~WindowVerifier() {
   thread_.request_stop();
@@ -134,7 +134,7 @@ bool WindowVerifier::Take(Verdict& verdict, bool wait) {
     checked_.wait(lock, [&] { return !verdicts_.empty() || (windows_.empty() && !busy_); });
   }
   if (verdicts_.empty()) return false;
-  verdict = verdicts_.front();
+  verdict = std::move(verdicts_.front());
   verdicts_.pop_front();
   return true;
 }
@@ -152,6 +152,11 @@ void WindowVerifier::Discard() {
   checked_.wait(lock, [&] { return !busy_; });
 }
 
+void WindowVerifier::Recycle(ByteBuffer&& bytes) {
+  std::lock_guard lock(mutex_);
+  spares_.push_back(std::move(bytes));
+}
+
 void WindowVerifier::Run(const std::stop_token& stop) {
   buffer_.resize(kBefore + kPieceSize);
   for (;;) {
@@ -165,10 +170,14 @@ void WindowVerifier::Run(const std::stop_token& stop) {
       busy_ = true;
       generation = generation_.load(std::memory_order_relaxed);
     }
-    const Verdict verdict = Verify(window, generation);
+    Verdict verdict = window.widen ? Widen(window, generation) : Verify(window, generation);
     std::lock_guard lock(mutex_);
     busy_ = false;
-    if (generation == generation_.load(std::memory_order_relaxed)) verdicts_.push_back(verdict);
+    if (generation == generation_.load(std::memory_order_relaxed)) {
+      verdicts_.push_back(std::move(verdict));
+    } else if (verdict.bytes.capacity() > 0) {
+      spares_.push_back(std::move(verdict.bytes));
+    }
     checked_.notify_all();
   }
 }
@@ -198,6 +207,43 @@ WindowVerifier::Verdict WindowVerifier::Verify(const Window& window, unsigned ge
   verdict.in_form = true;
   verdict.last = data[-1];
   last_ = verdict.last;
+  return verdict;
+}
+
+WindowVerifier::Verdict WindowVerifier::Widen(const Window& window, unsigned generation) {
+  Verdict verdict;
+  verdict.window = window;
+  verdict.previous = window.chained ? last_ : window.previous;
+  {
+    std::lock_guard lock(mutex_);
+    if (!spares_.empty()) {
+      verdict.bytes = std::move(spares_.back());
+      spares_.pop_back();
+    }
+  }
+  verdict.bytes.clear();
+  // Widening needs room for twice the bytes and 32 more, as it moves whole blocks.
+  verdict.bytes.reserve(static_cast<std::size_t>(
+      2 * std::min<std::int64_t>(window.length, std::int64_t{1} << 30) + 32));
+  char* const data = buffer_.data() + kBefore;
+  char previous = verdict.previous;
+  try {
+    while (verdict.read < window.length) {
+      if (generation != generation_.load(std::memory_order_relaxed)) break;
+      const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
+          window.length - verdict.read, static_cast<std::int64_t>(kPieceSize)));
+      const std::size_t got = window.source->ReadAt(data, want, window.offset + verdict.read);
+      if (got == 0) break;
+      char* const out = verdict.bytes.Room(2 * got + 32);
+      verdict.bytes.Commit(WidenLoneLineFeeds(data, got, previous, out, verdict.lines));
+      previous = data[got - 1];
+      verdict.read += static_cast<std::int64_t>(got);
+    }
+  } catch (const std::exception&) {
+    verdict.failure = std::current_exception();  // what was read before it is still written
+  }
+  verdict.last = previous;
+  last_ = previous;
   return verdict;
 }
 

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "base/FileHandle.h"
 #include "join/ByteBuffer.h"
@@ -20,9 +22,11 @@ bool LinesEndInCrLf(const char* data, std::size_t size, std::int64_t& lines);
 
 // Checks, on a thread of its own, windows of a file that have just been copied in the kernel:
 // it reads them again (from the page cache, where the copy has just left them) and tells whether
-// they were already in form, every line ended by CR LF. Windows are checked in the order they
-// are posted, and a window follows on from the one before it unless it says which byte comes
-// before it. One verifier serves every file of a run.
+// they were already in form, every line ended by CR LF. For a file that goes through memory it
+// reads windows ahead instead, each once, and widens their lone LFs, so that the reading and the
+// writing overlap. Windows are handled in the order they are posted, and a window follows on
+// from the one before it unless it says which byte comes before it. One verifier serves every
+// file of a run.
 class WindowVerifier {
  public:
   struct Window {
@@ -32,6 +36,7 @@ class WindowVerifier {
     std::int64_t out_start = 0;  // where its copy begins in the output
     bool chained = true;         // the byte before it is the last of the window posted before
     char previous = 0;           // else the byte before it
+    bool widen = false;          // read and widen it rather than check a copy of it
   };
   struct Verdict {
     Window window;
@@ -41,6 +46,11 @@ class WindowVerifier {
     // Every line end of the window is a CR LF. False too when the window could not be read
     // again whole (the file shrank or failed): its copy is not to be trusted.
     bool in_form = false;
+    // A window widened: the bytes read (fewer than asked only at the end of the file or before
+    // a failure), what they became, and the failure that stopped the reading, if any.
+    std::int64_t read = 0;
+    ByteBuffer bytes;
+    std::exception_ptr failure;
   };
 
   WindowVerifier();
@@ -57,10 +67,13 @@ class WindowVerifier {
   // Forgets every window posted and returns once none is being read, so that their source may
   // close.
   void Discard();
+  // Hands back the bytes of a widened window once written, to be filled again.
+  void Recycle(ByteBuffer&& bytes);
 
  private:
   void Run(const std::stop_token& stop);
   Verdict Verify(const Window& window, unsigned generation);
+  Verdict Widen(const Window& window, unsigned generation);
 
   mutable std::mutex mutex_;
   std::condition_variable_any posted_;
@@ -70,7 +83,9 @@ class WindowVerifier {
   bool busy_ = false;
   // Raised by Discard: a window of an older generation is dropped, even half read.
   std::atomic<unsigned> generation_{0};
-  char last_ = 0;  // the last byte of the last window found in form (the thread's own)
+  std::vector<ByteBuffer> spares_;
+  // The last byte of the last window widened or found in form (the thread's own).
+  char last_ = 0;
   ReadBuffer buffer_;
   std::jthread thread_;  // last, so that it starts after and stops before the rest
 };
