@@ -422,7 +422,10 @@ std::size_t VerticalAppend::WidenWindow(AheadCopy& copy) {
 bool VerticalAppend::WidenAhead(AheadCopy& copy) {
   const auto window_size = static_cast<std::int64_t>(chunk_.size());
   if (verifier_->in_flight() == 0) copy.posted = copy.offset;
-  while (verifier_->in_flight() < kWindowsAhead) {
+  // Past the size the file had when it was opened, one window at a time: it most likely ends.
+  const std::int64_t size = copy.source->size_at_open();
+  while (verifier_->in_flight() < kWindowsAhead &&
+         (copy.posted < size || verifier_->in_flight() == 0)) {
     WindowVerifier::Window window;
     window.source = copy.source;
     window.offset = copy.posted;
@@ -446,10 +449,11 @@ bool VerticalAppend::WidenAhead(AheadCopy& copy) {
   copy.widen = (verdict.bytes.size() - read) * kWidenDensity > read;
   verifier_->Recycle(std::move(verdict.bytes));
   if (verdict.failure) std::rethrow_exception(verdict.failure);
-  // The windows read ahead are dropped past the end of the file (it may grow meanwhile: it is
-  // read again from there) and when lone LFs have become rare, as the kernel copies again.
+  // The windows read ahead are dropped when lone LFs have become rare, as the kernel copies
+  // again, and past the end of the file, which is read once more there in case it has grown.
   if (verdict.read < window_size || (!copy.widen && copy.kernel)) verifier_->Discard();
-  return read > 0;
+  if (verdict.read < window_size) return read > 0 && WidenWindow(copy) > 0;
+  return true;
 }
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
