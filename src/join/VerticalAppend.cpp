@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -30,6 +31,9 @@ constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
 // Windows copied ahead of their verification: enough to keep both threads busy, few enough that
 // a window found out of form takes back little and its bytes are still in the page cache.
 constexpr std::size_t kWindowsAhead = 4;
+// Writes of widened windows end on a page boundary of the output, so that no page is written
+// by two of them.
+constexpr std::size_t kPageSize = 4096;
 // More than one lone LF in this many bytes sends the next window through memory.
 constexpr std::size_t kWidenDensity = 1024;
 
@@ -438,15 +442,12 @@ bool VerticalAppend::WidenAhead(AheadCopy& copy) {
   }
   WindowVerifier::Verdict verdict;
   verifier_->Take(verdict, true);
-  if (verdict.bytes.size() > 0) {
-    output_.Flush();
-    output_.WriteDirect(verdict.bytes);
-  }
+  WritePages(verdict.bytes, WindowVerifier::kHeadroom);
   CountLines(verdict.lines);
   const auto read = static_cast<std::size_t>(verdict.read);
   copy.offset += verdict.read;
   if (read > 0) copy.previous = verdict.last;
-  copy.widen = (verdict.bytes.size() - read) * kWidenDensity > read;
+  copy.widen = (verdict.bytes.size() - WindowVerifier::kHeadroom - read) * kWidenDensity > read;
   verifier_->Recycle(std::move(verdict.bytes));
   if (verdict.failure) std::rethrow_exception(verdict.failure);
   // The windows read ahead are dropped when lone LFs have become rare, as the kernel copies
@@ -454,6 +455,22 @@ bool VerticalAppend::WidenAhead(AheadCopy& copy) {
   if (verdict.read < window_size || (!copy.widen && copy.kernel)) verifier_->Discard();
   if (verdict.read < window_size) return read > 0 && WidenWindow(copy) > 0;
   return true;
+}
+
+void VerticalAppend::WritePages(ByteBuffer& bytes, std::size_t start) {
+  ByteBuffer& held = output_.buffer();
+  if (held.size() <= start) {
+    start -= held.size();
+    if (!held.empty()) std::memcpy(bytes.data() + start, held.data(), held.size());
+    held.clear();
+  } else {
+    output_.Flush();
+  }
+  const std::size_t size = bytes.size() - start;
+  const auto tail = static_cast<std::size_t>((output_.size() + static_cast<std::int64_t>(size)) %
+                                             static_cast<std::int64_t>(kPageSize));
+  if (size > tail) output_.WriteDirect(std::string_view(bytes.data() + start, size - tail));
+  held.append(bytes.data() + bytes.size() - std::min(tail, size), std::min(tail, size));
 }
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,

@@ -82,6 +82,10 @@ class VerticalAppend {
   // Has windows read and widened ahead by the verifier's thread and writes the next; false at
   // the end of the file.
   bool WidenAhead(AheadCopy& copy);
+  // Writes `bytes` from `start` on after the bytes the output holds, which go in front of them
+  // (there is room before `start` for less than a page); the part of a page left at the end is
+  // held for the next write.
+  void WritePages(ByteBuffer& bytes, std::size_t start);
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
   // Ends the line the output stopped in, if any, so that the next file starts a line.

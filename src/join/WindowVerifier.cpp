@@ -221,10 +221,11 @@ WindowVerifier::Verdict WindowVerifier::Widen(const Window& window, unsigned gen
       spares_.pop_back();
     }
   }
-  verdict.bytes.clear();
   // Widening needs room for twice the bytes and 32 more, as it moves whole blocks.
-  verdict.bytes.reserve(static_cast<std::size_t>(
-      2 * std::min<std::int64_t>(window.length, std::int64_t{1} << 30) + 32));
+  verdict.bytes.reserve(kHeadroom +
+                        static_cast<std::size_t>(
+                            2 * std::min<std::int64_t>(window.length, std::int64_t{1} << 30) + 32));
+  verdict.bytes.resize(kHeadroom);
   char* const data = buffer_.data() + kBefore;
   char previous = verdict.previous;
   try {

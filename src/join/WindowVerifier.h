@@ -47,11 +47,16 @@ class WindowVerifier {
     // again whole (the file shrank or failed): its copy is not to be trusted.
     bool in_form = false;
     // A window widened: the bytes read (fewer than asked only at the end of the file or before
-    // a failure), what they became, and the failure that stopped the reading, if any.
+    // a failure), what they became (from kHeadroom on), and the failure that stopped the
+    // reading, if any.
     std::int64_t read = 0;
     ByteBuffer bytes;
     std::exception_ptr failure;
   };
+
+  // Widened bytes start this far into their buffer, so that the writer can put what it holds
+  // back of the window before in front of them and write whole pages at once.
+  static constexpr std::size_t kHeadroom = 4096;
 
   WindowVerifier();
   ~WindowVerifier();

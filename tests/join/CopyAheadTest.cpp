@@ -72,8 +72,10 @@ struct EditCase {
 TEST_P(CopyAheadTest, LoneLineFeedsAnywhereAreWidened) {
   const std::vector<EditCase> cases = {
       {"all in form", [](std::string&, std::size_t) {}},
-      {"lone LF inside a window", [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w + w / 2); }},
-      {"lone LF on a window's first byte", [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w); }},
+      {"lone LF inside a window",
+       [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w + w / 2); }},
+      {"lone LF on a window's first byte",
+       [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w); }},
       {"lone LF on a window's last byte",
        [](std::string& t, std::size_t w) { LoneLineFeed(t, 6 * w - 1); }},
       {"CR LF across two windows",
@@ -86,8 +88,10 @@ TEST_P(CopyAheadTest, LoneLineFeedsAnywhereAreWidened) {
          LoneLineFeed(t, 3 * w + 2);
          LoneLineFeed(t, 4 * w + 3);
        }},
-      {"lone LF in the last window", [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 3); }},
-      {"lone LF as the last byte", [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 1); }},
+      {"lone LF in the last window",
+       [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 3); }},
+      {"lone LF as the last byte",
+       [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 1); }},
       {"last line without terminator", [](std::string& t, std::size_t) { t.back() = 'x'; }},
       {"CR as the last byte", [](std::string& t, std::size_t) { t.back() = '\r'; }},
       {"lone LFs everywhere in the middle",
