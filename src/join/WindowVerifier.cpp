@@ -222,6 +222,7 @@ WindowVerifier::Verdict WindowVerifier::Widen(const Window& window, unsigned gen
     }
   }
   // Widening needs room for twice the bytes and 32 more, as it moves whole blocks.
+  verdict.bytes.clear();
   verdict.bytes.reserve(kHeadroom +
                         static_cast<std::size_t>(
                             2 * std::min<std::int64_t>(window.length, std::int64_t{1} << 30) + 32));
