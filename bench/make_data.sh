@@ -14,12 +14,18 @@ extras() {
   [[ -f horizontal4_1.csv.gz ]] || gzip -1 -c horizontal4_1.csv > horizontal4_1.csv.gz
   # Windows-1252 text: the same lines with an accented letter in every one.
   [[ -f cp1252_1.csv ]] || sed 's/customer/cli\xe9nt/' vertical_lf_1.csv > cp1252_1.csv
+  [[ -f utf16le_1.csv ]] || iconv -f utf-8 -t utf-16le vertical_lf_1.csv > utf16le_1.csv
+  # Files for the union: the first four columns only, and the first and third swapped.
+  [[ -f union_short.csv ]] || cut -d, -f1-4 vertical_lf_2.csv > union_short.csv
+  [[ -f union_swapped.csv ]] ||
+    awk -F, -v OFS=, '{ t = $1; $1 = $3; $3 = t; print }' vertical_lf_2.csv > union_swapped.csv
 }
 if [[ -f .complete && $(cat .complete) == "$scale" ]]; then
   extras
   exit 0
 fi
-rm -rf vertical_crlf_*.csv vertical_lf_*.csv horizontal4_*.csv wide ./*.gz cp1252_1.csv
+rm -rf vertical_crlf_*.csv vertical_lf_*.csv horizontal4_*.csv wide ./*.gz cp1252_1.csv \
+  utf16le_1.csv union_*.csv
 
 awk 'BEGIN { for (i = 0; i < 20000; i++)
   printf "%d,2026-01-%02d,customer%05d,%d.%02d,Region %d\r\n", i, i % 28 + 1, i % 9973, i % 1000, i % 100, i % 7 }' > block_crlf

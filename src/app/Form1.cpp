@@ -37,6 +37,7 @@
 #include "commands/OutputFolderCommand.h"
 #include "commands/SampleFiles.h"
 #include "filelist/ListCommands.h"
+#include "fs/DroppedPaths.h"
 #include "fs/FileHelpers.h"
 #include "fs/Paths.h"
 #include "ui_Form1.h"

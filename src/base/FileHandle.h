@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QString>
 #include <atomic>
 #include <cstddef>
@@ -97,9 +95,17 @@ class FileHandle {
   // ended early. A failure of the source throws the source's StepFailure, a failure of this
   // file an OutputFailure.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
+  // Copies what the kernel will of `length` bytes of `source` from `offset` to the end of this
+  // file, and nothing through memory; returns the bytes copied. When the kernel declines,
+  // `source.kernel_copy()` turns false; after a failure the rest is for the copy through memory,
+  // which tells a failed source from a failed output.
+  std::int64_t KernelCopy(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // False once the kernel has declined to copy from this file: its bytes are better written from
   // memory as they are read than read a second time.
   bool kernel_copy() const { return kernel_copy_.load(std::memory_order_relaxed); }
+  // Cuts a seekable file to its first `size` bytes and writes on from there; false when the file
+  // cannot be cut.
+  bool TruncateTo(std::int64_t size);
   // True when both handles were opened on the same file.
   bool SameFileAs(const FileHandle& other) const;
   // Words added to every failure of this file (for an output: what became of the old file).
@@ -112,6 +118,7 @@ class FileHandle {
   // Records what fstat tells of a freshly opened descriptor; fails with `doing` for a folder.
   void TakeStatus(const char* doing);
   [[noreturn]] void Fail(const char* doing, int error) const;
+  static void CloseDescriptor(int fd) noexcept;
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;
   // Reads the file's own bytes, the ones looked at before a filter was set first.

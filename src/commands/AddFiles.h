@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/TaskHost.h"
 #include "commands/Dialogs.h"
 #include "filelist/FileList.h"
-#include "fs/AddFolder.h"
 
 // "Add CSV File(s)" and dropping files and folders on the list. Neither tests a file's type:
 // any file may be added, and duplicates are allowed.
@@ -15,8 +15,8 @@
 //   - The button, on the UI thread: AddCsvFiles(dialogs, file_list, ui_host).
 //   - dragEnterEvent/dragMoveEvent: refuse the drag unless OffersFileList(*event->mimeData()).
 //   - dropEvent: take DroppedPaths(*event->mimeData()) on the UI thread, then run
-//     AddDroppedPaths(paths, worker_host, add) on a worker, with `add` marshalled to the UI
-//     thread, where it appends to the FileList. A drop sets no busy state.
+//     AddDroppedPaths(paths, worker_host, add) (fs/DroppedPaths.h) on a worker, with `add`
+//     marshalled to the UI thread, where it appends to the FileList. A drop sets no busy state.
 namespace calvenor {
 
 inline constexpr char kAddFilesTitle[] = "Add File(s) - Hold Ctrl to select multiple files";
@@ -43,16 +43,5 @@ bool OffersFileList(const QMimeData& data);
 
 // The local paths of dragged data, in the order of the drag source.
 QStringList DroppedPaths(const QMimeData& data);
-
-// True when a dropped path names a folder. A path without a last name, such as the root "/", is
-// taken as a file, as the system's name lookup finds nothing for it.
-bool IsDroppedFolder(const QString& path);
-
-// Handles dropped paths in order: a folder's files (every file, "*.*") in place of the folder,
-// each folder walked on its own; anything else appended exactly as dropped, without cleaning
-// or any test. Runs on any thread; throws Cancelled when the host asks to stop, and lets any
-// other failure of `add` through to the caller (a drop reports nothing of its own).
-void AddDroppedPaths(const QStringList& paths, TaskHost& host, const AddPath& add,
-                     WalkFileSystem& fs = NativeWalkFileSystem());
 
 }  // namespace calvenor

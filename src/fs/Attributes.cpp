@@ -4,14 +4,14 @@
 
 namespace calvenor {
 
-int AttributeValue(const QString& name, bool is_link, const struct stat* target) {
+int AttributeValue(const QString& name, bool is_link, const TargetStatus* target) {
   int value = 0;
   if (name.startsWith(QLatin1Char('.'))) value |= attribute::kHidden;
   if (is_link) value |= attribute::kReparsePoint;
   if (target != nullptr) {
-    if (S_ISDIR(target->st_mode)) value |= attribute::kDirectory;
-    if (S_ISREG(target->st_mode)) value |= attribute::kArchive;
-    if ((target->st_mode & S_IWUSR) == 0) value |= attribute::kReadOnly;
+    if (target->is_folder) value |= attribute::kDirectory;
+    if (target->is_regular) value |= attribute::kArchive;
+    if (!target->owner_may_write) value |= attribute::kReadOnly;
   }
   return value;
 }

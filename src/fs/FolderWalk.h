@@ -1,9 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QByteArray>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 #include "base/TaskHost.h"
@@ -23,8 +22,8 @@ class WalkFileSystem {
     bool exists = false;  // the path names a folder (FolderExists)
     int attributes = -1;  // Windows-style value, -1 when unreadable
     bool is_root = false;
-    dev_t device = 0;  // identity of the folder a path leads to, links followed
-    ino_t inode = 0;
+    std::uint64_t device = 0;  // identity of the folder a path leads to, links followed
+    std::uint64_t inode = 0;
   };
 
   virtual ~WalkFileSystem() = default;

@@ -1,7 +1,5 @@
 #include "join/HorizontalJoin.h"
 
-#include <fcntl.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,8 +12,8 @@
 #include "base/Failures.h"
 #include "base/NativePath.h"
 #include "base/OpenFileLimit.h"
-#include "base/SystemCalls.h"
 #include "fs/Paths.h"
+#include "fs/TemporaryFile.h"
 #include "join/ByteCopy.h"
 #include "join/FirstRecord.h"
 #include "join/JoinProgress.h"
@@ -39,7 +37,7 @@ class TemporaryFiles {
   TemporaryFiles& operator=(const TemporaryFiles&) = delete;
   ~TemporaryFiles() {
     files_.clear();
-    if (folder_fd_ >= 0) Sys().close(folder_fd_);
+    if (folder_fd_ >= 0) CloseFolderDescriptor(folder_fd_);
   }
 
   // A new temporary file, open for writing; `unnamed` false when it must outlive its
@@ -48,7 +46,7 @@ class TemporaryFiles {
     // The folder is opened, and cleared of what killed runs left there, only when a join needs
     // groups.
     if (folder_fd_ < 0) {
-      folder_fd_ = Sys().open(NativePath(folder_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+      folder_fd_ = OpenFolderDescriptor(folder_);
       if (folder_fd_ >= 0) RemoveLeftoverTemporaries(folder_fd_);
     }
     if (folder_fd_ < 0) {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "join/CsvOptions.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
 #include "join/LineReader.h"
-#include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/RecordScanner.h"

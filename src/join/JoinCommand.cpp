@@ -7,11 +7,11 @@
 
 #include "base/Failures.h"
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "fs/Paths.h"
 #include "join/FirstRecord.h"
 #include "join/HorizontalJoin.h"
 #include "join/JoinProgress.h"
-#include "join/OutputTarget.h"
 #include "join/SkipLines.h"
 #include "join/TextFiles.h"
 #include "join/Utf8Check.h"

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
-#include "join/OutputTarget.h"
 #include "join/TextFiles.h"
 
 namespace calvenor {

@@ -12,8 +12,7 @@ namespace calvenor {
 LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, OutputForm form,
                        Options options)
     : file_(std::move(file)),
-      raw_(options.framed || (form == OutputForm::kUtf8 &&
-                              (encoding == Encoding::kAnsi || encoding == Encoding::kUtf8Bom))),
+      raw_(options.framed || form == OutputForm::kUtf8),
       views_(raw_ && !options.records && !options.framed),
       options_(options),
       decoder_(encoding),
@@ -22,10 +21,15 @@ LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, O
       capacity_(std::max<std::size_t>(options.buffer_size, 1)) {
   bytes_[0] = '\n';  // the sentinel after no data
   if (start > 0) file_.SkipTo(start);
+  if (!options.framed && form == OutputForm::kUtf8 && Utf8Transcoder::Converts(encoding)) {
+    transcoder_.emplace(encoding);
+  }
 }
 
 std::size_t LineReader::ReadMore() {
-  const std::size_t got = file_.Read(bytes_.data() + end_, capacity_ - end_);
+  const std::size_t got = transcoder_
+                              ? transcoder_->Read(file_, bytes_.data() + end_, capacity_ - end_)
+                              : file_.Read(bytes_.data() + end_, capacity_ - end_);
   if (options_.cr_lines) CrToLf(bytes_.data() + end_, got);
   if (got == 0) eof_ = true;
   if (got > 0) any_line_ = true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "join/Encoding.h"
 #include "join/LineEnds.h"
 #include "join/RecordScanner.h"
+#include "join/Utf8Transcoder.h"
 
 namespace calvenor {
 
@@ -53,8 +55,9 @@ class LineReader {
     kSlow,    // the next line must be taken with HasLine and AppendLine; nothing was taken
   };
   // Takes the next line as a view into the reader's buffer, valid until the reader is next
-  // used. Only bytes that pass through unchanged, line by line, are handed out this way; decoded
-  // text, records, framed rows and lines longer than the buffer answer kSlow.
+  // used. Only UTF-8 bytes, line by line, are handed out this way (decoded input read as UTF-8
+  // included); text bound for UTF-16, records, framed rows and lines longer than the buffer
+  // answer kSlow.
   View NextView(const char*& data, std::size_t& size) {
     if (!views_) return View::kSlow;
     const char* start = bytes_.data() + pos_;
@@ -146,11 +149,13 @@ class LineReader {
   void AppendFramed(Out& out);
 
   FileHandle file_;
-  bool raw_;    // bytes pass through unchanged (UTF-8 and ANSI into UTF-8)
+  bool raw_;    // lines are found in bytes: UTF-8 output (decoded input transcoded first)
   bool views_;  // lines can be handed out as views (raw, not records, not framed)
   Options options_;
   UnitDecoder decoder_;
   UnitEncoder encoder_;
+  // Decoded text bound for UTF-8 is read as UTF-8 bytes, then scanned as raw text is.
+  std::optional<Utf8Transcoder> transcoder_;
   // The read buffer: `capacity_` bytes of data, then room for the sentinel LF of raw text.
   ReadBuffer bytes_;
   std::size_t capacity_;

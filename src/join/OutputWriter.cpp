@@ -1,11 +1,6 @@
 #include "join/OutputWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/Failures.h"
-#include "base/SystemCalls.h"
 
 namespace calvenor {
 
@@ -48,22 +43,12 @@ std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offse
 std::int64_t OutputWriter::CopyInKernel(const FileHandle& source, std::int64_t offset,
                                         std::int64_t length) {
   Flush();
-  std::int64_t copied = 0;
-  ssize_t moved = 0;
-  while (copied < length) {
-    loff_t from = offset + copied;
-    moved = Sys().copy_file_range(source.fd(), &from, file_.fd(), nullptr,
-                                  static_cast<std::size_t>(length - copied), 0);
-    if (moved > 0) {
-      copied += moved;
-    } else if (moved == 0 || errno != EINTR) {
-      break;
-    }
+  const std::int64_t copied = file_.KernelCopy(source, offset, length);
+  if (copied > 0) {
+    written_ += copied;
+    copy_source_ = &source;
+    copy_end_ = offset + copied;
   }
-  if (copied == 0) return moved < 0 ? -1 : 0;
-  written_ += copied;
-  copy_source_ = &source;
-  copy_end_ = offset + copied;
   return copied;
 }
 
@@ -90,9 +75,7 @@ bool OutputWriter::TruncateTo(std::int64_t size, char last_byte) {
     return true;
   }
   if (!file_.IsOpen() || !file_.seekable()) return false;
-  if (Sys().ftruncate(file_.fd(), size) != 0 || Sys().lseek(file_.fd(), size, SEEK_SET) != size) {
-    return false;
-  }
+  if (!file_.TruncateTo(size)) return false;
   buffer_.clear();
   written_ = size;
   copy_source_ = nullptr;

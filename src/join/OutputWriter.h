@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/FileHandle.h"
+#include "fs/OutputTarget.h"
 #include "join/ByteBuffer.h"
-#include "join/OutputTarget.h"
 
 namespace calvenor {
 
@@ -39,10 +39,9 @@ class OutputWriter {
   void WriteDirect(std::string_view bytes);
   // Appends `length` bytes of `source` from `offset`; returns the bytes copied.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
-  // Appends up to `length` bytes of `source` from `offset` in the kernel only, and never reads
-  // them into memory; returns the bytes copied: 0 when the kernel copied nothing without an
-  // error (at the end of the source, or declining), -1 with errno set when it failed or declined
-  // before copying anything.
+  // Appends up to `length` bytes of `source` from `offset` in the kernel only, never reading
+  // them into memory; returns the bytes copied, 0 when the kernel copied nothing (at the end of
+  // the source, after a failure, or declining: then the source's kernel_copy() turns false).
   std::int64_t CopyInKernel(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // True when the output so far ends inside a line: its last byte is not a line feed. A copy in
   // the kernel is looked up in its source only when this is asked.

@@ -11,19 +11,11 @@ namespace calvenor {
 
 namespace {
 
-constexpr std::size_t kReadSize = std::size_t{64} << 10;
-
-// Reads from `offset` into `bytes`; a stream is peeked at from its start, so that the copy that
-// follows still reads it whole.
+// Reads from `offset` into `bytes`; a stream is peeked at, so that the copy that follows still
+// reads it whole (its bytes are read once, however many parts the skip takes).
 std::size_t ReadPart(FileHandle& file, std::vector<char>& bytes, std::int64_t offset) {
   if (file.seekable()) return file.ReadAt(bytes.data(), bytes.size(), offset);
-  const auto skip = static_cast<std::size_t>(offset);
-  std::vector<char> start(skip + bytes.size());
-  const std::size_t got = file.PeekStart(start.data(), start.size());
-  if (got <= skip) return 0;
-  std::copy(start.begin() + static_cast<std::ptrdiff_t>(skip),
-            start.begin() + static_cast<std::ptrdiff_t>(got), bytes.begin());
-  return got - skip;
+  return file.PeekAt(bytes.data(), bytes.size(), offset);
 }
 
 // Bytes each code unit of a decoded file takes: UTF-16 two; UTF-32 four per code point, so a
@@ -57,11 +49,11 @@ std::size_t PassLines(Unit* units, std::size_t size, bool records, RecordScanner
 }  // namespace
 
 std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, std::int64_t from,
-                              std::int64_t count, bool records) {
+                              std::int64_t count, bool records, std::size_t read_size) {
   std::int64_t left = count;
   std::int64_t offset = from;
   RecordScanner scanner;
-  std::vector<char> bytes(kReadSize);
+  std::vector<char> bytes(std::max<std::size_t>(read_size, 1));
   const bool raw = IsRawEncoding(sniffed.encoding);
   UnitDecoder decoder(sniffed.encoding);
   std::u16string units;

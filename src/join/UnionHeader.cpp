@@ -1,34 +1,112 @@
 #include "join/UnionHeader.h"
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace calvenor {
+
+namespace {
+
+// The comma that ends the field starting at `start`, or npos when it runs to the record's end.
+// A quote opens a quoted field only at the start of a field; inside one, two quotes stand for
+// one; the rest of a field after its closing quote is plain text.
+std::size_t FieldEnd(std::string_view record, std::size_t start) {
+  std::size_t at = start;
+  if (at < record.size() && record[at] == '"') {
+    ++at;
+    for (;;) {
+      const std::size_t quote = record.find('"', at);
+      if (quote == std::string_view::npos) return quote;  // unclosed: the field runs to the end
+      if (quote + 1 < record.size() && record[quote + 1] == '"') {
+        at = quote + 2;
+        continue;
+      }
+      at = quote + 1;
+      break;
+    }
+  }
+  return record.find(',', at);
+}
+
+// How many separators `record` holds, counting no further than `limit`; `last` is set to where
+// the last one counted is.
+std::size_t CountSeparators(std::string_view record, std::size_t limit, std::size_t& last) {
+  std::size_t found = 0;
+  std::size_t start = 0;
+  while (found < limit) {
+    const std::size_t end = FieldEnd(record, start);
+    if (end == std::string_view::npos) break;
+    ++found;
+    last = end;
+    start = end + 1;
+  }
+  return found;
+}
+
+// The commas of `record`, or npos when it holds a quote (its commas may be inside fields).
+std::size_t CountCommasWithoutQuotes(std::string_view record) {
+  const char* const data = record.data();
+  const std::size_t size = record.size();
+  std::size_t commas = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)) != 0) return std::string_view::npos;
+    commas += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)))));
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] == '"') return std::string_view::npos;
+    if (data[at] == ',') ++commas;
+  }
+  return commas;
+}
+
+// The fields of a record without quotes: every comma separates two.
+void SplitAtCommas(std::string_view record, std::vector<std::string_view>& fields) {
+  fields.clear();
+  const char* const data = record.data();
+  const std::size_t size = record.size();
+  std::size_t start = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+    for (; commas != 0; commas &= commas - 1) {
+      const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(commas));
+      fields.emplace_back(data + start, end - start);
+      start = end + 1;
+    }
+  }
+#endif
+  for (; at < size; ++at) {
+    if (data[at] != ',') continue;
+    fields.emplace_back(data + start, at - start);
+    start = at + 1;
+  }
+  fields.emplace_back(data + start, size - start);
+}
+
+}  // namespace
 
 void SplitRecord(std::string_view record, std::vector<std::string_view>& fields) {
   fields.clear();
   std::size_t start = 0;
-  bool quoted = false;   // inside a quoted field
-  bool at_start = true;  // the next character starts a field
-  for (std::size_t i = 0; i < record.size(); ++i) {
-    const char c = record[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < record.size() && record[i + 1] == '"') {
-          ++i;
-        } else {
-          quoted = false;
-        }
-      }
-      continue;
-    }
-    if (c == ',') {
-      fields.push_back(record.substr(start, i - start));
-      start = i + 1;
-      at_start = true;
-      continue;
-    }
-    if (c == '"' && at_start) quoted = true;
-    at_start = false;
+  for (;;) {
+    const std::size_t end = FieldEnd(record, start);
+    if (end == std::string_view::npos) break;
+    fields.push_back(record.substr(start, end - start));
+    start = end + 1;
   }
   fields.push_back(record.substr(start));
 }
@@ -114,6 +192,85 @@ std::string UnionHeader::Record() const {
     record += '"';
   }
   return record;
+}
+
+UnionLayout::UnionLayout(const UnionHeader& header, std::string_view file_header)
+    : columns_(header.Map(file_header)),
+      union_size_(header.size()),
+      in_order_(!columns_.empty() && columns_.size() <= union_size_),
+      source_(union_size_, std::string_view::npos) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    in_order_ = in_order_ && columns_[i] == i;
+    if (columns_[i] < union_size_) {
+      source_[columns_[i]] = i;
+    } else {
+      unplaced_.push_back(i);
+    }
+  }
+}
+
+void UnionLayout::Append(std::string_view record, ByteBuffer& out) {
+  Append(record, CountCommasWithoutQuotes(record), out);
+}
+
+void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer& out) {
+  if (!in_order_) {
+    AppendMoved(record, commas, out);
+    return;
+  }
+  const std::size_t width = columns_.size();
+  // A record without quotes has a separator at each comma.
+  std::size_t last = 0;
+  const std::size_t separators = commas < width ? commas : CountSeparators(record, width, last);
+  if (separators < width) {
+    // No more fields than the header: the missing columns follow as empty fields.
+    out += record;
+    if (separators + 1 < union_size_) out.append(union_size_ - separators - 1, ',');
+    return;
+  }
+  out += record.substr(0, last);
+  out.append(union_size_ - width, ',');
+  out += record.substr(last);
+}
+
+void UnionLayout::AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out) {
+  if (commas == std::string_view::npos) {
+    SplitRecord(record, fields_);
+  } else {
+    SplitAtCommas(record, fields_);
+  }
+  const std::size_t count = fields_.size();
+  // Fields past the file's header, and those of its columns the union lacks, go after the
+  // union's columns, each after a comma.
+  std::size_t total = union_size_ > 0 ? union_size_ - 1 : 0;
+  for (const std::size_t field : source_) {
+    if (field < count) total += fields_[field].size();
+  }
+  for (const std::size_t field : unplaced_) {
+    if (field < count) total += 1 + fields_[field].size();
+  }
+  for (std::size_t field = columns_.size(); field < count; ++field) {
+    total += 1 + fields_[field].size();
+  }
+  char* to = out.Room(total);
+  auto put = [&to](std::string_view field) {
+    std::memcpy(to, field.data(), field.size());
+    to += field.size();
+  };
+  for (std::size_t column = 0; column < union_size_; ++column) {
+    if (column > 0) *to++ = ',';
+    if (source_[column] < count) put(fields_[source_[column]]);
+  }
+  for (const std::size_t field : unplaced_) {
+    if (field >= count) continue;
+    *to++ = ',';
+    put(fields_[field]);
+  }
+  for (std::size_t field = columns_.size(); field < count; ++field) {
+    *to++ = ',';
+    put(fields_[field]);
+  }
+  out.Commit(total);
 }
 
 }  // namespace calvenor

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "join/ByteBuffer.h"
+
 namespace calvenor {
 
 // Splits one CSV record (UTF-8, comma-separated, without its terminator) into its fields as
@@ -41,6 +43,34 @@ class UnionHeader {
 
   std::vector<Key> columns_;
   std::map<Key, std::size_t> index_;
+};
+
+// How the records of one file go under the union's columns, worked out once from the file's
+// header. A file whose header is the union's first columns in their order needs no field moved:
+// each record is copied as it is, with empty fields for the union's columns it lacks (before
+// the fields past the file's header, which go after the union's).
+class UnionLayout {
+ public:
+  UnionLayout(const UnionHeader& header, std::string_view file_header);
+  // Appends `record` (one record of the file, not empty, without terminator) to `out` under
+  // the union's columns.
+  void Append(std::string_view record, ByteBuffer& out);
+  // The same, for a record whose commas were counted as it was read: `commas` is their number
+  // when the record holds no quote, npos when it holds one.
+  void Append(std::string_view record, std::size_t commas, ByteBuffer& out);
+
+ private:
+  void AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out);
+
+  std::vector<std::size_t> columns_;  // for each column of the file, its column in the union
+  std::size_t union_size_;
+  // The file's columns are the union's first columns, in their order.
+  bool in_order_;
+  // For each column of the union, the file's column that fills it (npos: none); the file's
+  // columns that fill none, in order.
+  std::vector<std::size_t> source_;
+  std::vector<std::size_t> unplaced_;
+  std::vector<std::string_view> fields_;
 };
 
 }  // namespace calvenor

@@ -16,6 +16,7 @@
 #include "join/LineEnds.h"
 #include "join/LineReader.h"
 #include "join/SkipLines.h"
+#include "join/UnionRecords.h"
 
 namespace calvenor {
 
@@ -36,12 +37,6 @@ constexpr std::size_t kWindowsAhead = 4;
 constexpr std::size_t kPageSize = 4096;
 // More than one lone LF in this many bytes sends the next window through memory.
 constexpr std::size_t kWidenDensity = 1024;
-
-// The errors with which the kernel declines to copy between two files (rather than failing).
-bool KernelDeclines(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-         error == EBADF || error == EPERM;
-}
 
 }  // namespace
 
@@ -367,10 +362,10 @@ bool VerticalAppend::CopyWindow(AheadCopy& copy) {
   const std::int64_t copied =
       output_.CopyInKernel(*copy.source, copy.offset, static_cast<std::int64_t>(chunk_.size()));
   if (copied <= 0) {
-    // Nothing copied where a read finds bytes, or a refusal, leaves the rest of the file to
-    // memory. Any other error is met again by the read and write of the window, which tell a
-    // failed source from a failed output.
-    if (copied == 0 || KernelDeclines(errno)) copy.kernel = false;
+    // The window goes through memory: after a refusal so does the rest of the file; after a
+    // failure the read and write of the window meet it again and tell a failed source from a
+    // failed output.
+    if (!copy.source->kernel_copy()) copy.kernel = false;
     return false;
   }
   WindowVerifier::Window window;
@@ -508,14 +503,12 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
                                const CrLfPlanner::Options& plan) {
   const QString path = source.file.path();
   const SniffedEncoding sniffed = source.sniffed;
-  LineReader reader(
-      std::move(source.file), sniffed.encoding, plan.start, OutputForm::kUtf8,
-      LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize,
-                          true, false, sniffed.cr_lines});
-  if (!reader.HasLine()) return;  // an empty file adds nothing, not even to the header
-  std::string record;
-  reader.AppendLine(record);
-  const std::vector<std::size_t> columns = union_.Map(record);
+  UnionRecordReader reader(std::move(source.file), sniffed.encoding, plan.start, sniffed.cr_lines,
+                           tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize);
+  std::string_view record;
+  std::size_t commas = 0;
+  if (!reader.Next(record, commas)) return;  // an empty file adds nothing, not even to the header
+  UnionLayout layout(union_, record);
   ByteBuffer& out = output_.buffer();
   if (!union_written_) {
     union_written_ = true;
@@ -524,32 +517,10 @@ void VerticalAppend::CopyUnion(SniffedFile source, Procedure& procedure,
     out.append("\r\n", 2);
     CountLines(1);
   }
-  std::vector<std::string_view> fields;
-  std::vector<std::string_view> cells(union_.size());
-  while (reader.HasLine()) {
-    record.clear();
-    reader.AppendLine(record);
+  while (reader.Next(record, commas)) {
     if (record.empty()) continue;  // a blank line is no record
-    SplitRecord(record, fields);
-    std::fill(cells.begin(), cells.end(), std::string_view());
-    std::size_t extra = fields.size();  // fields past the file's header go after the union's
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i < columns.size() && columns[i] < cells.size()) {
-        cells[columns[i]] = fields[i];
-      } else if (extra == fields.size()) {
-        extra = i;
-      }
-    }
     out += plan.prefix;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) out.append(1, ',');
-      out += cells[i];
-    }
-    for (std::size_t i = extra; i < fields.size(); ++i) {
-      if (i < columns.size() && columns[i] < cells.size()) continue;
-      out.append(1, ',');
-      out += fields[i];
-    }
+    layout.Append(record, commas, out);
     out.append("\r\n", 2);
     output_.MaybeFlush();
     CountLines(1);

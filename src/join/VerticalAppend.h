@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "base/Procedure.h"
+#include "fs/OutputTarget.h"
 #include "join/CrLfPlanner.h"
 #include "join/CsvOptions.h"
 #include "join/FirstRecord.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
-#include "join/OutputTarget.h"
 #include "join/OutputWriter.h"
 #include "join/Pacer.h"
 #include "join/TextFiles.h"

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "base/OpenFileLimit.h"
-#include "base/SystemCalls.h"
+#include "base/posix/SystemCalls.h"
 
 namespace calvenor {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cli/CliRun.h"
 #include "commands/AddAllCommand.h"
-#include "commands/AddFiles.h"
+#include "fs/DroppedPaths.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {

@@ -6,8 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 
+#include "base/posix/SystemCalls.h"
 #include "fs/FileHelpers.h"
+#include "fs/FolderWalk.h"
+#include "fs/Paths.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -146,6 +151,97 @@ TEST(ListFileEntries, TellsWhichFilesAreExactlyHiddenAndArchive) {
                                                            {QStringLiteral(".d.csv"), false},
                                                            {QStringLiteral("a.csv"), false},
                                                            {QStringLiteral("e.csv"), false}}));
+}
+
+// The calls the file helpers make, failing with `error` for paths whose last name is `name`:
+// status calls (stat), entry status calls (fstatat) or listings (opendir). Plain functions
+// cannot capture, so the fault is shared.
+struct Refusal {
+  enum class Call { kNone, kStatus, kEntryStatus, kListing };
+  Call call = Call::kNone;
+  const char* name = "";
+  int error = 0;
+} refusal;
+
+bool IsRefused(Refusal::Call call, const char* path) {
+  // The last name, also of a folder named with a trailing separator.
+  QByteArray name(path);
+  while (name.endsWith('/')) name.chop(1);
+  name = name.mid(name.lastIndexOf('/') + 1);
+  if (refusal.call != call || name != refusal.name) return false;
+  errno = refusal.error;
+  return true;
+}
+
+int RefusingStat(const char* path, struct stat* info) {
+  return IsRefused(Refusal::Call::kStatus, path) ? -1 : NativeSystemCalls().stat(path, info);
+}
+
+DIR* RefusingOpenDir(const char* path) {
+  return IsRefused(Refusal::Call::kListing, path) ? nullptr : NativeSystemCalls().opendir(path);
+}
+
+int RefusingStatAt(int folder, const char* path, struct stat* info, int flags) {
+  return IsRefused(Refusal::Call::kEntryStatus, path)
+             ? -1
+             : NativeSystemCalls().fstatat(folder, path, info, flags);
+}
+
+const SystemCalls& RefusingCalls() {
+  static const SystemCalls calls = [] {
+    SystemCalls table = NativeSystemCalls();
+    table.stat = RefusingStat;
+    table.opendir = RefusingOpenDir;
+    table.fstatat = RefusingStatAt;
+    return table;
+  }();
+  return calls;
+}
+
+// Failures the system gives (which tests cannot stage for real as root) reach every helper
+// through the table of system calls, and each gives its negative answer.
+TEST(FileHelpers, AnswerNoWhenTheSystemRefuses) {
+  const testing::Fixture fx;
+  const QString dir = fx.MakeFolder(QStringLiteral("d"));
+  fx.Write(QStringLiteral("d/a.csv"), "x");
+  fx.Write(QStringLiteral("d/.b.csv"), "x");
+  fx.MakeFolder(QStringLiteral("d/sub"));
+  using Call = Refusal::Call;
+  struct Case {
+    const char* what;
+    Refusal refused;
+    bool a_exists;
+    bool folder_exists;
+    QStringList listed;
+    int listing_error;
+  };
+  const QStringList both{QStringLiteral(".b.csv"), QStringLiteral("a.csv")};
+  const Case cases[] = {
+      {"nothing refused", {}, true, true, both, 0},
+      {"a file's status cannot be read", {Call::kStatus, "a.csv", EIO}, false, true, {".b.csv"}, 0},
+      {"a dot-file's entry status cannot be read",
+       {Call::kEntryStatus, ".b.csv", EIO},
+       true,
+       true,
+       {"a.csv"},
+       0},
+      {"the folder cannot be listed", {Call::kListing, "d", EACCES}, true, true, {}, EACCES},
+      {"the folder's status cannot be read", {Call::kStatus, "d", EIO}, true, false, both, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refusal = c.refused;
+    const ScopedSystemCalls scope(RefusingCalls());
+    const QString a = fx.Path(QStringLiteral("d/a.csv"));
+    EXPECT_EQ(FileExists(a), c.a_exists);
+    EXPECT_EQ(PathExists(a), c.a_exists);
+    EXPECT_EQ(FolderExists(dir), c.folder_exists);
+    EXPECT_EQ(ListFiles(dir, QStringLiteral("*.csv")), c.listed);
+    std::vector<QByteArray> subfolders;
+    EXPECT_EQ(NativeWalkFileSystem().ListSubFolders(dir + QLatin1Char('/'), subfolders),
+              c.listing_error);
+  }
+  refusal = Refusal{};
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Skipping the first N lines (or records) of a file lands where a plain reading of the text says
 // they end: just past the Nth line feed, or the Nth line feed outside quoted fields; at the end
-// of the text when it holds fewer. Whatever the count, in 8-bit text and in UTF-16.
+// of the text when it holds fewer. Whatever the count, in 8-bit text and in UTF-16, read in parts
+// of every buffer size the reading targets run at.
 #include "FuzzSupport.h"
 #include "join/RecordScanner.h"
 #include "join/SkipLines.h"
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t word = input.Word();
   const std::int64_t count = word % 8;
   const bool records = (word & 0x100) != 0;
+  const std::size_t read_size = BufferSize(input.Byte(), kSkipLinesReadSize);
   static constexpr char kAlphabet[] = {'"', ',', '\n', 'a', '\r', '"', '\n', 'b'};
   std::string text;
   for (const char byte : input.Rest()) {
@@ -44,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t expected = ReferenceOffset(text, count, records);
 
   FileHandle file = MemoryFile(text);
-  const std::int64_t got = OffsetAfterLines(file, SniffedEncoding{}, 0, count, records);
+  const std::int64_t got = OffsetAfterLines(file, SniffedEncoding{}, 0, count, records, read_size);
   Check(got == static_cast<std::int64_t>(expected), "8-bit text: the skip ends after N lines",
         text);
 
@@ -55,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FileHandle wide = MemoryFile(utf16);
   const std::int64_t got_wide =
-      OffsetAfterLines(wide, SniffedEncoding{Encoding::kUtf16LE, 0}, 0, count, records);
+      OffsetAfterLines(wide, SniffedEncoding{Encoding::kUtf16LE, 0}, 0, count, records, read_size);
   Check(got_wide == static_cast<std::int64_t>(2 * expected),
         "UTF-16 text: the skip ends after N lines, in bytes", text);
   return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/SystemCalls.h"
+#include "base/posix/SystemCalls.h"
 
 namespace calvenor::testing {
 

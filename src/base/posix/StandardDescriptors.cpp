@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cerrno>
 
-#include "base/SystemCalls.h"
+#include "base/posix/SystemCalls.h"
 
 namespace calvenor {
 

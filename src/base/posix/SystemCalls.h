@@ -10,9 +10,10 @@
 
 namespace calvenor {
 
-// The system calls the join engine makes on files, gathered in one table so that a test can put
-// in its own: a read that comes back short, a copy that fails with a chosen error, a rename that
-// is refused. Everything else in the engine calls the operating system only through this table.
+// The system calls the engine (base, fs and join) makes, gathered in one table so that a test can
+// put in its own: a read that comes back short, a copy that fails with a chosen error, a rename
+// that is refused, a folder that cannot be listed. Nothing else in those layers calls the
+// operating system directly.
 struct SystemCalls {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, std::size_t size);
@@ -36,6 +37,8 @@ struct SystemCalls {
   ssize_t (*readlink)(const char* path, char* buffer, std::size_t size);
   // Tells whether the run that left a temporary file still runs (signal 0).
   int (*kill)(pid_t pid, int signal);
+  // This run's process id, which its named temporary files carry.
+  pid_t (*getpid)();
   int (*close)(int fd);
   int (*dup2)(int from, int to);
   // fcntl with an integer argument (or none: it is then ignored).
@@ -49,6 +52,8 @@ struct SystemCalls {
   dirent* (*readdir)(DIR* dir);
   int (*closedir)(DIR* dir);
   DIR* (*fdopendir)(int fd);
+  // The descriptor behind a folder listing, for status calls relative to it.
+  int (*dirfd)(DIR* dir);
   int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
   // The limit on open files (RLIMIT_NOFILE): how many a join may hold open at once.
   int (*get_open_file_limit)(struct rlimit* limit);

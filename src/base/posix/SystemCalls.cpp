@@ -1,4 +1,4 @@
-#include "base/SystemCalls.h"
+#include "base/posix/SystemCalls.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -50,6 +50,7 @@ const SystemCalls kNative{.open = NativeOpen,
                           .lstat = ::lstat,
                           .readlink = ::readlink,
                           .kill = ::kill,
+                          .getpid = ::getpid,
                           .close = ::close,
                           .dup2 = ::dup2,
                           .fcntl = NativeFcntl,
@@ -62,6 +63,7 @@ const SystemCalls kNative{.open = NativeOpen,
                           .readdir = ::readdir,
                           .closedir = ::closedir,
                           .fdopendir = ::fdopendir,
+                          .dirfd = ::dirfd,
                           .fstatat = ::fstatat,
                           .get_open_file_limit = NativeGetOpenFileLimit,
                           .set_open_file_limit = NativeSetOpenFileLimit};

@@ -1,6 +1,6 @@
 #include "base/OpenFileLimit.h"
 
-#include "base/SystemCalls.h"
+#include "base/posix/SystemCalls.h"
 
 namespace calvenor {
 
