@@ -1,6 +1,5 @@
 #include "join/ClassicMac.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,20 +11,9 @@ namespace {
 
 constexpr std::size_t kLookSize = std::size_t{64} << 10;
 
-enum class FirstEnd { kNone, kLoneCr, kOther };
-
-// The kind of the first line end in `units`; a CR at the very end may be half of CR LF and
-// tells nothing yet.
 template <class Unit>
-FirstEnd FindFirstEnd(const Unit* units, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (units[i] == Unit('\n')) return FirstEnd::kOther;
-    if (units[i] == Unit('\r')) {
-      if (i + 1 == count) return FirstEnd::kNone;
-      return units[i + 1] == Unit('\n') ? FirstEnd::kOther : FirstEnd::kLoneCr;
-    }
-  }
-  return FirstEnd::kNone;
+bool HasLineFeed(const Unit* units, std::size_t count) {
+  return FindUnit(units, count, Unit('\n')) < count;
 }
 
 bool Raw(const SniffedEncoding& sniffed) {
@@ -41,26 +29,19 @@ bool LooksClassicMac(FileHandle& file, const SniffedEncoding& sniffed) {
   UnitDecoder decoder(sniffed.encoding);
   std::u16string units;
   const std::string_view start(bytes.data() + mark, got - mark);
-  FirstEnd first;
+  FirstLineEnd first;
   if (Raw(sniffed)) {
-    first = FindFirstEnd(start.data(), start.size());
-    if (first == FirstEnd::kNone && whole && !start.empty() && start.back() == '\r') {
-      first = FirstEnd::kLoneCr;  // a CR at the very end is a lone one
-    }
+    first = FindFirstLineEnd(start.data(), start.size(), whole);
   } else {
     decoder.Decode(start, units);
     if (whole) decoder.Finish(units);
-    first = FindFirstEnd(units.data(), units.size());
-    if (first == FirstEnd::kNone && whole && !units.empty() && units.back() == u'\r') {
-      first = FirstEnd::kLoneCr;
-    }
+    first = FindFirstLineEnd(units.data(), units.size(), whole);
   }
-  if (first != FirstEnd::kLoneCr) return false;
+  if (first != FirstLineEnd::kLoneCr) return false;
   // The first line end is a lone CR: any LF after it makes this an ordinary file whose CRs are
   // text. A stream cannot be read twice, so what it has sent is all that is looked at.
-  if (Raw(sniffed)) {
-    if (std::memchr(start.data(), '\n', start.size()) != nullptr) return false;
-  } else if (units.find(u'\n') != std::u16string::npos) {
+  if (Raw(sniffed) ? HasLineFeed(start.data(), start.size())
+                   : HasLineFeed(units.data(), units.size())) {
     return false;
   }
   if (!file.seekable() || whole) return true;
@@ -70,11 +51,11 @@ bool LooksClassicMac(FileHandle& file, const SniffedEncoding& sniffed) {
     if (part == 0) break;
     offset += static_cast<std::int64_t>(part);
     if (Raw(sniffed)) {
-      if (std::memchr(bytes.data(), '\n', part) != nullptr) return false;
+      if (HasLineFeed(bytes.data(), part)) return false;
     } else {
       units.clear();
       decoder.Decode(std::string_view(bytes.data(), part), units);
-      if (units.find(u'\n') != std::u16string::npos) return false;
+      if (HasLineFeed(units.data(), units.size())) return false;
     }
   }
   return true;

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
-
 #include "base/FileHandle.h"
 #include "join/Encoding.h"
+#include "join/LineScanner.h"
 
 namespace calvenor {
 
@@ -13,12 +11,5 @@ namespace calvenor {
 // lone CR; a stream is judged by what its writer has sent so far (at least its first line end).
 // The file's position is left where it was.
 bool HasClassicMacLineEnds(FileHandle& file, const SniffedEncoding& sniffed);
-
-// Turns every CR of a classic Mac file's text into an LF, so that the readers' line rule finds
-// its lines.
-template <class Unit>
-void CrToLf(Unit* units, std::size_t count) {
-  std::replace(units, units + count, Unit('\r'), Unit('\n'));
-}
 
 }  // namespace calvenor

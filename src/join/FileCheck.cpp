@@ -59,25 +59,7 @@ QString AnsiText(const std::string& bytes) {
   return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-// Counts each kind of line end in a text that comes in pieces.
-struct LineEndCounts {
-  std::int64_t crlf = 0, lf = 0, cr = 0;
-  char previous = 0;  // the last byte fed, for a CR LF split between pieces
-
-  void Feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-      const char c = data[i];
-      if (c == '\n') {
-        (previous == '\r' ? crlf : lf) += 1;
-      } else if (previous == '\r') {
-        ++cr;
-      }
-      previous = c;
-    }
-  }
-};
-
-QString LineEndsName(const LineEndCounts& counts, bool cr_lines) {
+QString LineEndsName(const LineEndTally& counts, bool cr_lines) {
   // Lone CRs end lines only in a classic Mac file; elsewhere they are text.
   const int kinds = (counts.crlf > 0) + (counts.lf > 0) + (counts.cr > 0 && cr_lines);
   if (kinds == 0) return QStringLiteral("none");
@@ -126,7 +108,7 @@ FileCheck CheckFile(const QString& path) {
   std::u16string units;
   std::string text;
   RecordScanner scanner;
-  LineEndCounts counts;
+  LineEndTally counts;
   char last = '\n';  // the last byte of the text, as if before its start a line had ended
   bool record_open = false;
   for (;;) {
@@ -173,7 +155,7 @@ FileCheck CheckFile(const QString& path) {
     }
     if (got == 0) break;
   }
-  if (counts.previous == '\r') ++counts.cr;  // a CR at the very end
+  counts.Finish();  // a CR at the very end is a lone one
   if (record_open) ++check.records;
   const std::int64_t ends = input.sniffed.cr_lines ? counts.cr : counts.crlf + counts.lf;
   const char line_end = input.sniffed.cr_lines ? '\r' : '\n';

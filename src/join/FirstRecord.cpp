@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "join/ClassicMac.h"
-#include "join/RecordScanner.h"
+#include "join/LineScanner.h"
 
 namespace calvenor {
 
@@ -27,12 +26,18 @@ std::size_t ReadPart(FileHandle& file, std::vector<char>& bytes, std::int64_t of
   return file.PeekAt(bytes.data(), bytes.size(), offset);
 }
 
-// Finds the end of the record in `units` from `from`: the line feed that ends it, or the size.
-template <class Unit>
-std::size_t FindRecordEnd(const Unit* units, std::size_t size, bool records,
-                          RecordScanner& scanner) {
-  if (records) return scanner.FindEnd(units, size);
-  return static_cast<std::size_t>(std::find(units, units + size, Unit('\n')) - units);
+// Keeps the part of the record that `units` holds, through `keep` (which takes units); true
+// when the record ends there. `used` is what was taken, the terminator included.
+template <class Unit, class Sink>
+bool TakePart(LineScanner& lines, Unit* units, std::size_t count, bool cr_lines, std::size_t& used,
+              Sink keep) {
+  static const Unit kCr = '\r';
+  if (cr_lines) CrToLf(units, count);
+  const LineScanner::Piece piece = lines.Take(units, count);
+  if (piece.held_cr) keep(&kCr, 1);
+  keep(units, piece.length);
+  used = piece.used;
+  return piece.ended;
 }
 
 }  // namespace
@@ -80,7 +85,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
   FirstRecord record;
   FieldLayoutCounter counter_storage;
   FieldLayoutCounter* counter = layout ? &counter_storage : nullptr;
-  RecordScanner scanner;
+  LineScanner lines(records);
   std::vector<char> bytes(kReadSize);
   std::int64_t offset = start < 0 ? sniffed.mark_size : start;
   const bool raw = sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
@@ -88,23 +93,23 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
   UnitEncoder encoder(OutputForm::kUtf8);
   std::u16string units;
   std::string encoded;
+  auto keep_bytes = [&](const char* data, std::size_t count) {
+    Keep(record, data, count, counter);
+  };
+  auto keep_units = [&](const char16_t* data, std::size_t count) {
+    encoded.clear();
+    encoder.Encode(data, count, encoded);
+    Keep(record, encoded.data(), encoded.size(), counter);
+  };
   bool ended = false;
-  bool held_cr = false;  // a CR that may be the first half of the terminator
   for (;;) {
     const std::size_t got = ReadPart(file, bytes, offset);
     if (got > 0) record.empty_file = false;
-    std::size_t at = 0;
+    std::size_t used = 0;
     if (raw) {
       if (got == 0) break;
-      if (sniffed.cr_lines) CrToLf(bytes.data(), got);
-      at = FindRecordEnd(bytes.data(), got, records, scanner);
-      ended = at < got;
-      offset += static_cast<std::int64_t>(ended ? at + 1 : got);
-      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1, counter);
-      std::size_t count = at;
-      held_cr = !ended && count > 0 && bytes[count - 1] == '\r';
-      if ((ended || held_cr) && count > 0 && bytes[count - 1] == '\r') --count;
-      Keep(record, bytes.data(), count, counter);
+      ended = TakePart(lines, bytes.data(), got, sniffed.cr_lines, used, keep_bytes);
+      offset += static_cast<std::int64_t>(used);
     } else {
       units.clear();
       if (got == 0) {
@@ -113,16 +118,7 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
         decoder.Decode(std::string_view(bytes.data(), got), units);
       }
       offset += static_cast<std::int64_t>(got);
-      if (sniffed.cr_lines) CrToLf(units.data(), units.size());
-      at = FindRecordEnd(units.data(), units.size(), records, scanner);
-      ended = at < units.size();
-      std::size_t count = at;
-      if (held_cr && !(ended && at == 0)) Keep(record, "\r", 1, counter);
-      held_cr = !ended && count > 0 && units[count - 1] == u'\r';
-      if ((ended || held_cr) && count > 0 && units[count - 1] == u'\r') --count;
-      encoded.clear();
-      encoder.Encode(units.data(), count, encoded);
-      Keep(record, encoded.data(), encoded.size(), counter);
+      ended = TakePart(lines, units.data(), units.size(), sniffed.cr_lines, used, keep_units);
       if (got == 0) break;
     }
     // A decoded record is only compared, so reading stops once enough of it is kept.
@@ -131,8 +127,14 @@ FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bo
       break;
     }
   }
-  // A CR at the very end of the file is text.
-  if (!ended && held_cr) Keep(record, "\r", 1, counter);
+  // A CR at the very end of the file is text; a decoded one follows what the encoder holds.
+  if (!ended && lines.TakeHeldCrAtEnd()) {
+    if (raw) {
+      keep_bytes("\r", 1);
+    } else {
+      keep_units(u"\r", 1);
+    }
+  }
   encoded.clear();
   encoder.Flush(encoded);
   Keep(record, encoded.data(), encoded.size(), counter);

@@ -5,7 +5,6 @@
 #include <type_traits>
 
 #include "base/Failures.h"
-#include "join/ClassicMac.h"
 
 namespace calvenor {
 
@@ -18,7 +17,8 @@ LineReader::LineReader(FileHandle file, Encoding encoding, std::int64_t start, O
       decoder_(encoding),
       encoder_(form),
       bytes_(std::max<std::size_t>(options.buffer_size, 1) + kLineFeedSearchPadding),
-      capacity_(std::max<std::size_t>(options.buffer_size, 1)) {
+      capacity_(std::max<std::size_t>(options.buffer_size, 1)),
+      lines_(options.records) {
   bytes_[0] = '\n';  // the sentinel after no data
   if (start > 0) file_.SkipTo(start);
   if (!options.framed && form == OutputForm::kUtf8 && Utf8Transcoder::Converts(encoding)) {
@@ -183,51 +183,24 @@ void LineReader::AppendFrom(Out& out) {
   const Unit kCr = '\r';
   for (;;) {
     if (pos_ >= end_ && !Refill()) break;
-    const Unit* data;
+    const Unit* start;
     if constexpr (sizeof(Unit) == 1) {
-      data = bytes_.data();
+      start = bytes_.data() + pos_;
     } else {
-      data = units_.data();
+      start = units_.data() + pos_;
     }
-    const Unit* start = data + pos_;
-    const std::size_t available = end_ - pos_;
-    const Unit* lf = nullptr;
-    if (options_.records) {
-      const std::size_t end = scanner_.FindEnd(start, available);
-      if (end < available) lf = start + end;
-    } else if constexpr (sizeof(Unit) == 1) {
-      lf = static_cast<const Unit*>(std::memchr(start, '\n', available));
-    } else {
-      lf = std::find(start, start + available, Unit('\n'));
-      if (lf == start + available) lf = nullptr;
-    }
-    if (lf != nullptr) {
-      std::size_t length = static_cast<std::size_t>(lf - start);
-      if (length == 0) {
-        held_cr_ = false;  // the held CR and this LF make one terminator
-      } else {
-        if (held_cr_) Emit(&kCr, 1, out);
-        held_cr_ = false;
-        if (start[length - 1] == kCr) --length;
-        Emit(start, length, out);
-      }
-      pos_ += static_cast<std::size_t>(lf - start) + 1;
-      return;
-    }
-    // The line goes on past this buffer: pass this piece on, holding back a final CR.
-    if (held_cr_) Emit(&kCr, 1, out);
-    std::size_t length = available;
-    held_cr_ = start[length - 1] == kCr;
-    if (held_cr_) --length;
-    Emit(start, length, out);
-    pos_ = end_;
+    const LineScanner::Piece piece = lines_.Take(start, end_ - pos_);
+    if (piece.held_cr) Emit(&kCr, 1, out);
+    Emit(start, piece.length, out);
+    pos_ += piece.used;
+    if (piece.ended) return;
+    // The line goes on past this buffer.
     if (spill_ && out.size() >= spill_limit_) spill_();
   }
-  if (held_cr_) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
-  held_cr_ = false;
+  if (lines_.TakeHeldCrAtEnd()) Emit(&kCr, 1, out);  // a CR at the very end of the file is text
   // A quote left open at the end of the file is closed there, so that the rest of the row (or
   // of the output) is not taken into the file's last field.
-  if (options_.records && scanner_.InQuotes()) {
+  if (lines_.InQuotes()) {
     const Unit kQuote = '"';
     Emit(&kQuote, 1, out);
   }

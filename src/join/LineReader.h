@@ -10,7 +10,7 @@
 #include "base/FileHandle.h"
 #include "join/ByteBuffer.h"
 #include "join/Encoding.h"
-#include "join/LineEnds.h"
+#include "join/LineScanner.h"
 #include "join/RecordScanner.h"
 #include "join/Utf8Transcoder.h"
 
@@ -26,7 +26,7 @@ class LineReader {
     // An empty file (or one that holds only its mark) is one empty line; otherwise no line.
     bool empty_is_one_line = true;
     std::size_t buffer_size = std::size_t{1} << 16;
-    // A line break inside a double-quoted field does not end the line (RecordScanner's rule).
+    // A line break inside a double-quoted field does not end the line (the record rule).
     bool records = false;
     // The file holds framed rows (see kFrameHeaderSize) rather than lines: each row comes back
     // whole and unchanged, whatever bytes it holds.
@@ -74,30 +74,13 @@ class LineReader {
   // and returns the end of the copy; otherwise returns nullptr and takes nothing (NextView tells
   // what follows). `out` needs room for capacity() + 16 bytes: whole 16-byte blocks are moved.
   char* CopyLine(char* out) {
-#if defined(__SSE2__)
     if (!views_) return nullptr;
     const char* const start = bytes_.data() + pos_;
-    const char* from = start;
-    const __m128i lf = _mm_set1_epi8('\n');
-    unsigned mask;
-    for (std::size_t at = 0;; at += 16) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), block);
-      mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-      if (mask != 0) {
-        from += at + static_cast<std::size_t>(__builtin_ctz(mask));
-        break;
-      }
-    }
-    if (from == bytes_.data() + end_) return nullptr;  // the sentinel: no whole line here
-    std::size_t size = static_cast<std::size_t>(from - start);
-    if (size != 0 && from[-1] == '\r') --size;
-    pos_ = static_cast<std::size_t>(from - bytes_.data()) + 1;
+    const char* const lf = CopyToLineFeed(start, out);
+    if (lf == bytes_.data() + end_) return nullptr;  // the sentinel: no whole line here
+    const std::size_t size = LineLength(start, lf);
+    pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
     return out + size;
-#else
-    (void)out;
-    return nullptr;
-#endif
   }
 
   // True when another line follows; reads ahead as needed.
@@ -107,7 +90,7 @@ class LineReader {
   template <class Out>
   void AppendLine(Out& out);
   // With Options::records, after the last line: the file ended inside a quoted field.
-  bool UnclosedQuote() const { return scanner_.InQuotes(); }
+  bool UnclosedQuote() const { return lines_.InQuotes(); }
   // While a line longer than the buffer is appended, `spill` runs whenever `out` has grown to
   // `limit` bytes; it is expected to write `out` away, so that a long line needs no more memory
   // than a short one.
@@ -124,8 +107,7 @@ class LineReader {
   View NextViewAfterRead(const char*& data, std::size_t& size);
   // Hands out the line from `start` to the LF at `lf` (CR LF ends it too) and moves past it.
   void TakeView(const char* start, const char* lf, const char*& data, std::size_t& size) {
-    size = static_cast<std::size_t>(lf - start);
-    if (size != 0 && lf[-1] == '\r') --size;
+    size = LineLength(start, lf);
     data = start;
     pos_ = static_cast<std::size_t>(lf - bytes_.data()) + 1;
   }
@@ -164,9 +146,8 @@ class LineReader {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
-  bool held_cr_ = false;  // a CR at the end of a piece that may be half of CR LF
   bool any_line_ = false;
-  RecordScanner scanner_;
+  LineScanner lines_;
   bool frame_ready_ = false;  // a frame header has been read and its bytes not yet
   std::uint64_t frame_left_ = 0;
   bool frame_last_ = false;

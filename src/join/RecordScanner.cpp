@@ -1,5 +1,8 @@
 #include "join/RecordScanner.h"
 
+#include <algorithm>
+#include <array>
+
 namespace calvenor {
 
 FieldLayout SniffFieldLayout(std::string_view record) {

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "join/ClassicMac.h"
-#include "join/RecordScanner.h"
+#include "join/LineScanner.h"
 
 namespace calvenor {
 
@@ -29,16 +28,10 @@ std::int64_t UnitBytes(Encoding encoding, char16_t unit) {
 // Moves past line ends in `units` while lines are still to skip; returns how many units were
 // passed (all of them when the lines go on).
 template <class Unit>
-std::size_t PassLines(Unit* units, std::size_t size, bool records, RecordScanner& scanner,
-                      std::int64_t& left) {
+std::size_t PassLines(Unit* units, std::size_t size, LineScanner& lines, std::int64_t& left) {
   std::size_t at = 0;
   while (left > 0 && at < size) {
-    std::size_t end;
-    if (records) {
-      end = at + scanner.FindEnd(units + at, size - at);
-    } else {
-      end = static_cast<std::size_t>(std::find(units + at, units + size, Unit('\n')) - units);
-    }
+    const std::size_t end = at + lines.FindEnd(units + at, size - at);
     if (end == size) return size;
     --left;
     at = end + 1;
@@ -52,7 +45,7 @@ std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, 
                               std::int64_t count, bool records, std::size_t read_size) {
   std::int64_t left = count;
   std::int64_t offset = from;
-  RecordScanner scanner;
+  LineScanner lines(records);
   std::vector<char> bytes(std::max<std::size_t>(read_size, 1));
   const bool raw = IsRawEncoding(sniffed.encoding);
   UnitDecoder decoder(sniffed.encoding);
@@ -64,14 +57,14 @@ std::int64_t OffsetAfterLines(FileHandle& file, const SniffedEncoding& sniffed, 
     offset += static_cast<std::int64_t>(got);
     if (raw) {
       if (sniffed.cr_lines) CrToLf(bytes.data(), got);
-      const std::size_t passed = PassLines(bytes.data(), got, records, scanner, left);
+      const std::size_t passed = PassLines(bytes.data(), got, lines, left);
       if (left == 0) return offset - static_cast<std::int64_t>(got - passed);
       continue;
     }
     units.clear();
     decoder.Decode(std::string_view(bytes.data(), got), units);
     if (sniffed.cr_lines) CrToLf(units.data(), units.size());
-    const std::size_t passed = PassLines(units.data(), units.size(), records, scanner, left);
+    const std::size_t passed = PassLines(units.data(), units.size(), lines, left);
     for (std::size_t i = 0; i < passed; ++i)
       decoded_offset += UnitBytes(sniffed.encoding, units[i]);
     if (left == 0) return decoded_offset;

@@ -4,6 +4,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/Failures.h"
+#include "join/FirstRecord.h"
 #include "join/LineReader.h"
 #include "join/TextFiles.h"
 #include "support/TestSupport.h"
@@ -101,6 +102,44 @@ TEST(LineReader, EmptyFileGivesNoLineWhenTheCallerSaysSo) {
   Fixture fixture;
   EXPECT_TRUE(
       ReadLines(fixture.Write(QStringLiteral("e"), ""), OutputForm::kUtf8, 7, false).empty());
+}
+
+// The first line (or record) as the line reader gives it, into UTF-8.
+std::string FirstLine(const QString& path, bool records) {
+  SniffedFile opened = OpenTextFile(path);
+  LineReader reader(std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size,
+                    OutputForm::kUtf8,
+                    LineReader::Options{true, 7, records, false, opened.sniffed.cr_lines});
+  std::string line;
+  if (reader.HasLine()) reader.AppendLine(line);
+  return line;
+}
+
+// The header comparisons read a file's first record on their own; it is the line the reader
+// gives, whatever the file's line ends, encoding and quoting, and wherever its reads are cut.
+TEST(FirstRecord, IsTheFirstLineTheReaderGives) {
+  Fixture fixture;
+  std::vector<LineCase> cases = kLineCases;
+  const std::string long_line(std::size_t{64} << 10, 'x');
+  cases.push_back({"crlf across the first read", long_line.substr(1) + "\r\nb", {}});
+  cases.push_back({"cr at the end of the first read", long_line.substr(1) + "\r", {}});
+  cases.push_back({"classic mac", "a,b\rc\r", {}});
+  cases.push_back({"quoted break", "\"a\nb\",c\r\nd", {}});
+  cases.push_back({"utf16 unpaired surrogate before a final cr",
+                   std::string("\xFF\xFE"
+                               "a\0\x00\xD8\r\0",
+                               8),
+                   {}});
+  for (const LineCase& c : cases) {
+    const QString path =
+        fixture.Write(QStringLiteral("in.txt"), QByteArray::fromStdString(c.bytes));
+    for (const bool records : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (records ? ", records" : ""));
+      SniffedFile opened = OpenTextFile(path);
+      EXPECT_EQ(ReadFirstRecord(opened.file, opened.sniffed, records).text,
+                FirstLine(path, records));
+    }
+  }
 }
 
 TEST(TextFiles, TheLastFileOpenedDecidesTheOutputClass) {
