@@ -18,7 +18,7 @@ compare() {  # compare NAME OUT_DIR PREFIX FILES
   local name=$1 out=$2 prefix=$3 files=$4 json=$disk/bench.json
   hyperfine --style none --warmup 1 --runs "${RUNS:-7}" --prepare "rm -f $out/*.csv" \
     --export-json "$json" -n cat "$prefix cat $files > $out/cat.csv" \
-    -n calvenor "$prefix $join -q --output-folder $out $files" >/dev/null
+    -n calvenor "$prefix $join -q --output-folder $out $files" >/dev/null 2>&1
   python3 - "$name" "$json" <<'PY'
 import json, sys
 name, path = sys.argv[1], sys.argv[2]
