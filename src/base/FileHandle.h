@@ -95,6 +95,11 @@ class FileHandle {
   // ended early. A failure of the source throws the source's StepFailure, a failure of this
   // file an OutputFailure.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
+  // Copies what the kernel will of `length` bytes of `source` from `offset` to the end of this
+  // file, and nothing through memory; returns the bytes copied. When the kernel declines,
+  // `source.kernel_copy()` turns false; after a failure the rest is for the copy through memory,
+  // which tells a failed source from a failed output.
+  std::int64_t KernelCopy(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // False once the kernel has declined to copy from this file: its bytes are better written from
   // memory as they are read than read a second time.
   bool kernel_copy() const { return kernel_copy_.load(std::memory_order_relaxed); }
@@ -114,9 +119,6 @@ class FileHandle {
   void TakeStatus(const char* doing);
   [[noreturn]] void Fail(const char* doing, int error) const;
   static void CloseDescriptor(int fd) noexcept;
-  // Copies what the kernel will of `length` bytes of `source` from `offset`; the rest is for
-  // the copy through memory. Returns the bytes copied.
-  std::int64_t KernelCopy(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;
   // Reads the file's own bytes, the ones looked at before a filter was set first.

@@ -40,6 +40,18 @@ std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offse
   return copied;
 }
 
+std::int64_t OutputWriter::CopyInKernel(const FileHandle& source, std::int64_t offset,
+                                        std::int64_t length) {
+  Flush();
+  const std::int64_t copied = file_.KernelCopy(source, offset, length);
+  if (copied > 0) {
+    written_ += copied;
+    copy_source_ = &source;
+    copy_end_ = offset + copied;
+  }
+  return copied;
+}
+
 bool OutputWriter::EndsInsideLine() const {
   if (buffer_.empty() && copy_source_ == nullptr && written_ == 0) return false;
   return LastByte() != '\n';
@@ -57,7 +69,7 @@ char OutputWriter::LastByte() const {
   return last;
 }
 
-bool OutputWriter::TruncateTo(std::int64_t size) {
+bool OutputWriter::TruncateTo(std::int64_t size, char last_byte) {
   if (size >= written_) {
     buffer_.resize(static_cast<std::size_t>(size - written_));
     return true;
@@ -67,7 +79,7 @@ bool OutputWriter::TruncateTo(std::int64_t size) {
   buffer_.clear();
   written_ = size;
   copy_source_ = nullptr;
-  last_written_ = '\0';  // unknown; only a vertical join asks, and it never takes back
+  last_written_ = last_byte;
   return true;
 }
 

@@ -39,14 +39,18 @@ class OutputWriter {
   void WriteDirect(std::string_view bytes);
   // Appends `length` bytes of `source` from `offset`; returns the bytes copied.
   std::int64_t CopyFrom(const FileHandle& source, std::int64_t offset, std::int64_t length);
+  // Appends up to `length` bytes of `source` from `offset` in the kernel only, never reading
+  // them into memory; returns the bytes copied, 0 when the kernel copied nothing (at the end of
+  // the source, after a failure, or declining: then the source's kernel_copy() turns false).
+  std::int64_t CopyInKernel(const FileHandle& source, std::int64_t offset, std::int64_t length);
   // True when the output so far ends inside a line: its last byte is not a line feed. A copy in
   // the kernel is looked up in its source only when this is asked.
   bool EndsInsideLine() const;
   // The last byte written so far ('\n' before the first, '\0' when it cannot be told).
   char LastByte() const;
   // Takes back what was written from byte `size` on; false when that cannot be done (part of
-  // it has gone into a stream).
-  bool TruncateTo(std::int64_t size);
+  // it has gone into a stream). `last_byte` is the byte then last, when the caller knows it.
+  bool TruncateTo(std::int64_t size, char last_byte = '\0');
   // Flushes and closes; the file is complete on disk up to here.
   void Close();
   // Writes what is buffered and closes, ignoring failures (used when a command is cancelled).

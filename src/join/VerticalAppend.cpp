@@ -1,6 +1,8 @@
 #include "join/VerticalAppend.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "fs/Paths.h"
 #include "join/CrLfPlanner.h"
 #include "join/JoinProgress.h"
+#include "join/LineEnds.h"
 #include "join/LineReader.h"
 #include "join/SkipLines.h"
 #include "join/UnionRecords.h"
@@ -26,6 +29,14 @@ constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
+// Windows copied ahead of their verification: enough to keep both threads busy, few enough that
+// a window found out of form takes back little and its bytes are still in the page cache.
+constexpr std::size_t kWindowsAhead = 4;
+// Writes of widened windows end on a page boundary of the output, so that no page is written
+// by two of them.
+constexpr std::size_t kPageSize = 4096;
+// More than one lone LF in this many bytes sends the next window through memory.
+constexpr std::size_t kWidenDensity = 1024;
 
 }  // namespace
 
@@ -280,6 +291,13 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   // An output that is not a regular file (a pipe) takes no kernel copies.
   const std::int64_t kernel_copy_min =
       output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
+  // A large plain file is copied in the kernel ahead of its verification.
+  if (source.file.seekable() && output_.file().seekable() && !plan.records && !plan.cr_lines &&
+      plan.prefix.empty() && plan.first_prefix.empty() &&
+      source.file.size_at_open() >= tuning_.pipeline_min) {
+    CopyAhead(source.file, procedure, plan.start);
+    return;
+  }
   CrLfPlanner planner(source.file, chunk_, std::move(plan), kernel_copy_min);
   CopyPiece piece;
   if (source.file.size_at_open() < tuning_.pipeline_min) {
@@ -321,6 +339,146 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   reader.request_stop();
   reader.join();
   NoteUnclosedQuote(planner.UnclosedQuote(), source.file.path());
+}
+
+void VerticalAppend::CopyAhead(const FileHandle& source, Procedure& procedure, std::int64_t start) {
+  if (!verifier_) verifier_ = std::make_unique<WindowVerifier>();
+  // However the copy ends, the verifier lets go of the source before it closes.
+  struct Release {
+    WindowVerifier& verifier;
+    ~Release() { verifier.Discard(); }
+  } release{*verifier_};
+  AheadCopy copy{&source, start};
+  // The first window is read at once: it tells whether the file's lines end in lone LFs.
+  for (bool more = WidenWindow(copy) > 0; more;) {
+    if (copy.widen || !copy.kernel) {
+      more = WidenAhead(copy);
+    } else {
+      const bool in_kernel = verifier_->in_flight() >= kWindowsAhead || CopyWindow(copy);
+      // A window goes through memory only once every copy before it is settled, so that what it
+      // reads follows on from bytes known to be in form, and a failure leaves whole lines: the
+      // window taken back, or one the kernel did not copy.
+      if (!SettleVerdicts(copy, in_kernel ? kWindowsAhead - 1 : 0) || !in_kernel) {
+        more = WidenWindow(copy) > 0;
+      }
+    }
+    if (pacer_.Due()) procedure.Checkpoint();
+  }
+  if (copy.offset > start && copy.previous != '\n') {
+    output_.buffer().append("\r\n", 2);  // a last line without terminator still gets one
+    CountLines(1);
+  }
+}
+
+bool VerticalAppend::CopyWindow(AheadCopy& copy) {
+  const std::int64_t out_start = output_.size();
+  const std::int64_t copied =
+      output_.CopyInKernel(*copy.source, copy.offset, static_cast<std::int64_t>(chunk_.size()));
+  if (copied <= 0) {
+    // The window goes through memory: after a refusal so does the rest of the file; after a
+    // failure the read and write of the window meet it again and tell a failed source from a
+    // failed output.
+    if (!copy.source->kernel_copy()) copy.kernel = false;
+    return false;
+  }
+  WindowVerifier::Window window;
+  window.source = copy.source;
+  window.offset = copy.offset;
+  window.length = copied;
+  window.out_start = out_start;
+  window.chained = verifier_->in_flight() > 0;
+  window.previous = copy.previous;
+  verifier_->Post(window);
+  copy.offset += copied;
+  return true;
+}
+
+bool VerticalAppend::SettleVerdicts(AheadCopy& copy, std::size_t keep) {
+  WindowVerifier::Verdict verdict;
+  while (verifier_->Take(verdict, verifier_->in_flight() > keep)) {
+    if (verdict.in_form) {
+      copy.previous = verdict.last;
+      CountLines(verdict.lines);
+      continue;
+    }
+    // The window and every copy after it are taken back; the window is read again.
+    verifier_->Discard();
+    if (!output_.TruncateTo(verdict.window.out_start, verdict.previous)) {
+      throw OutputFailure(QStringLiteral("Cannot write to ") + output_.file().path() +
+                              QStringLiteral(": ") + ErrnoText(errno),
+                          std::error_code(errno, std::generic_category()));
+    }
+    copy.offset = verdict.window.offset;
+    copy.previous = verdict.previous;
+    return false;
+  }
+  return true;
+}
+
+std::size_t VerticalAppend::WidenWindow(AheadCopy& copy) {
+  const std::size_t got = copy.source->ReadAt(chunk_.data(), chunk_.size(), copy.offset);
+  if (got == 0) return 0;
+  ByteBuffer& out = output_.buffer();
+  std::int64_t lines = 0;
+  const std::size_t written =
+      WidenLoneLineFeeds(chunk_.data(), got, copy.previous, out.Room(2 * got + 32), lines);
+  out.Commit(written);
+  copy.widen = (written - got) * kWidenDensity > got;
+  copy.previous = chunk_[got - 1];
+  copy.offset += static_cast<std::int64_t>(got);
+  CountLines(lines);
+  output_.MaybeFlush();
+  return got;
+}
+
+bool VerticalAppend::WidenAhead(AheadCopy& copy) {
+  const auto window_size = static_cast<std::int64_t>(chunk_.size());
+  if (verifier_->in_flight() == 0) copy.posted = copy.offset;
+  // Past the size the file had when it was opened, one window at a time: it most likely ends.
+  const std::int64_t size = copy.source->size_at_open();
+  while (verifier_->in_flight() < kWindowsAhead &&
+         (copy.posted < size || verifier_->in_flight() == 0)) {
+    WindowVerifier::Window window;
+    window.source = copy.source;
+    window.offset = copy.posted;
+    window.length = window_size;
+    window.chained = verifier_->in_flight() > 0;
+    window.previous = copy.previous;
+    window.widen = true;
+    verifier_->Post(window);
+    copy.posted += window_size;
+  }
+  WindowVerifier::Verdict verdict;
+  verifier_->Take(verdict, true);
+  WritePages(verdict.bytes, WindowVerifier::kHeadroom);
+  CountLines(verdict.lines);
+  const auto read = static_cast<std::size_t>(verdict.read);
+  copy.offset += verdict.read;
+  if (read > 0) copy.previous = verdict.last;
+  copy.widen = (verdict.bytes.size() - WindowVerifier::kHeadroom - read) * kWidenDensity > read;
+  verifier_->Recycle(std::move(verdict.bytes));
+  if (verdict.failure) std::rethrow_exception(verdict.failure);
+  // The windows read ahead are dropped when lone LFs have become rare, as the kernel copies
+  // again, and past the end of the file, which is read once more there in case it has grown.
+  if (verdict.read < window_size || (!copy.widen && copy.kernel)) verifier_->Discard();
+  if (verdict.read < window_size) return read > 0 && WidenWindow(copy) > 0;
+  return true;
+}
+
+void VerticalAppend::WritePages(ByteBuffer& bytes, std::size_t start) {
+  ByteBuffer& held = output_.buffer();
+  if (held.size() <= start) {
+    start -= held.size();
+    if (!held.empty()) std::memcpy(bytes.data() + start, held.data(), held.size());
+    held.clear();
+  } else {
+    output_.Flush();
+  }
+  const std::size_t size = bytes.size() - start;
+  const auto tail = static_cast<std::size_t>((output_.size() + static_cast<std::int64_t>(size)) %
+                                             static_cast<std::int64_t>(kPageSize));
+  if (size > tail) output_.WriteDirect(std::string_view(bytes.data() + start, size - tail));
+  held.append(bytes.data() + bytes.size() - std::min(tail, size), std::min(tail, size));
 }
 
 void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "base/Procedure.h"
@@ -15,6 +16,7 @@
 #include "join/Pacer.h"
 #include "join/TextFiles.h"
 #include "join/UnionHeader.h"
+#include "join/WindowVerifier.h"
 
 namespace calvenor {
 
@@ -57,6 +59,36 @@ class VerticalAppend : public Join {
   // `first` tells that `source` is the list's first file, at the start of the output.
   void CopyBytes(SniffedFile& source, Procedure& procedure, bool first,
                  CrLfPlanner::Options plan = {});
+  // A file copied window by window, kernel copies running ahead of their verification.
+  struct AheadCopy {
+    const FileHandle* source;
+    std::int64_t offset;      // the next byte to copy
+    std::int64_t posted = 0;  // where the next window to be widened ahead starts
+    char previous = 0;        // the byte before `offset`, once every window before it is settled
+    bool kernel = true;       // the kernel copies from this source
+    // Lone LFs are frequent: windows are widened through memory.
+    bool widen = true;
+  };
+  // Copies a plain 8-bit file from `start`, every line ended by CR LF: windows already in form
+  // are copied in the kernel and checked behind the copy by the run's one verifier; a window
+  // found out of form is taken back and widened through memory.
+  void CopyAhead(const FileHandle& source, Procedure& procedure, std::int64_t start);
+  // Copies the next window in the kernel and posts it to the verifier; false when the kernel
+  // copied nothing, so that the window is to go through memory.
+  bool CopyWindow(AheadCopy& copy);
+  // Takes the verdicts on the windows copied until at most `keep` are in flight, then those
+  // ready; false when one was out of form: the output is then taken back to its start.
+  bool SettleVerdicts(AheadCopy& copy, std::size_t keep);
+  // Reads the window at the copy's offset, widens its lone LFs and writes it; returns the bytes
+  // read (0 at the end of the file).
+  std::size_t WidenWindow(AheadCopy& copy);
+  // Has windows read and widened ahead by the verifier's thread and writes the next; false at
+  // the end of the file.
+  bool WidenAhead(AheadCopy& copy);
+  // Writes `bytes` from `start` on after the bytes the output holds, which go in front of them
+  // (there is room before `start` for less than a page); the part of a page left at the end is
+  // held for the next write.
+  void WritePages(ByteBuffer& bytes, std::size_t start);
   // Writes one planned piece; false when the source ended early.
   bool WritePiece(const SniffedFile& source, const CopyPiece& piece);
   // Ends the line the output stopped in, if any, so that the next file starts a line.
@@ -94,6 +126,8 @@ class VerticalAppend : public Join {
   std::int64_t file_start_ = 0;  // the output's size when the current file began
   UnionHeader union_;
   bool union_written_ = false;
+  // Started by the first file copied ahead and kept for the rest of the run.
+  std::unique_ptr<WindowVerifier> verifier_;
 };
 
 }  // namespace calvenor

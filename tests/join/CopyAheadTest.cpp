@@ -1,0 +1,205 @@
+// The vertical copy of large plain files: windows copied in the kernel ahead of their check, a
+// window with a lone LF taken back and widened through memory, files that go through memory
+// read ahead once. Run at several window sizes, so that lone LFs, CR LF pairs and the end of the
+// file fall inside a window, on its first byte and on its last.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "join/FaultySystemCalls.h"
+#include "join/JoinFixture.h"
+#include "join/WindowVerifier.h"
+
+namespace calvenor {
+namespace {
+
+using testing::Faults;
+using testing::FaultySystemCalls;
+using testing::Tuned;
+
+// What a vertical join makes of `text`: every lone LF widened to CR LF, and a last line without
+// terminator ended by one.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  if (!text.empty() && text.back() != '\n') out += "\r\n";
+  return out;
+}
+
+// Lines ended by CR LF, cut to `size` bytes.
+std::string CrLfLines(std::size_t size) {
+  std::string text;
+  for (int i = 0; text.size() < size; ++i) text += "line " + std::to_string(i) + ",some text\r\n";
+  text.resize(size);
+  return text;
+}
+
+// Puts a lone LF at `at`.
+void LoneLineFeed(std::string& text, std::size_t at) {
+  text[at] = '\n';
+  if (at > 0) text[at - 1] = 'x';
+}
+
+struct WindowRow {
+  const char* name;
+  std::size_t window;
+};
+
+const WindowRow kWindows[] = {
+    {"window_7", 7}, {"window_64", 64}, {"window_4099", 4099}, {"window_64k", 65536}};
+
+class CopyAheadTest : public testing::JoinFixture, public ::testing::WithParamInterface<WindowRow> {
+ protected:
+  void SetUp() override {
+    // Every file is copied ahead, in windows of the row's size.
+    tuning_ = Tuned(GetParam().window, 16, 0, GetParam().window);
+  }
+  std::size_t window() const { return GetParam().window; }
+  // Twelve windows and a few bytes.
+  std::size_t FileSize() const { return 12 * window() + 5; }
+};
+
+struct EditCase {
+  const char* name;
+  std::function<void(std::string& text, std::size_t window)> edit;
+};
+
+// Lone LFs and line ends at the edges of the windows: the output is the file widened, and the
+// next file starts on a line of its own.
+TEST_P(CopyAheadTest, LoneLineFeedsAnywhereAreWidened) {
+  const std::vector<EditCase> cases = {
+      {"all in form", [](std::string&, std::size_t) {}},
+      {"lone LF inside a window",
+       [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w + w / 2); }},
+      {"lone LF on a window's first byte",
+       [](std::string& t, std::size_t w) { LoneLineFeed(t, 5 * w); }},
+      {"lone LF on a window's last byte",
+       [](std::string& t, std::size_t w) { LoneLineFeed(t, 6 * w - 1); }},
+      {"CR LF across two windows",
+       [](std::string& t, std::size_t w) {
+         t[5 * w - 1] = '\r';
+         t[5 * w] = '\n';
+       }},
+      {"lone LFs in two windows in a row",
+       [](std::string& t, std::size_t w) {
+         LoneLineFeed(t, 3 * w + 2);
+         LoneLineFeed(t, 4 * w + 3);
+       }},
+      {"lone LF in the last window",
+       [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 3); }},
+      {"lone LF as the last byte",
+       [](std::string& t, std::size_t) { LoneLineFeed(t, t.size() - 1); }},
+      {"last line without terminator", [](std::string& t, std::size_t) { t.back() = 'x'; }},
+      {"CR as the last byte", [](std::string& t, std::size_t) { t.back() = '\r'; }},
+      {"lone LFs everywhere in the middle",
+       [](std::string& t, std::size_t w) {
+         for (std::size_t i = 4 * w; i < 8 * w; ++i) {
+           if (t[i] == '\r') t[i] = 'x';
+         }
+       }},
+      {"lone LFs only",
+       [](std::string& t, std::size_t) {
+         for (char& c : t) {
+           if (c == '\r') c = 'x';
+         }
+       }},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = CrLfLines(FileSize());
+    c.edit(text, window());
+    EXPECT_EQ(Join({text, "end\r\n"}, JoinDirection::kVertical), CrLf(text) + "end\r\n");
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    EXPECT_TRUE(host_.reports.empty());
+  }
+}
+
+// Where the kernel declines to copy, every window is read once and written from what was read.
+TEST_P(CopyAheadTest, DecliningKernelCopiesReadEveryByteOnce) {
+  for (const int error : {EXDEV, ENOSYS, EINVAL}) {
+    SCOPED_TRACE(error);
+    std::string text = CrLfLines(FileSize());
+    LoneLineFeed(text, 7 * window() + 1);
+    int reads = 0;
+    Faults faults;
+    faults.file_name = QStringLiteral("0.csv");
+    faults.copy_error = error;
+    faults.before_access = [&reads](int) { ++reads; };
+    FaultySystemCalls calls(std::move(faults));
+    EXPECT_EQ(Join({text, "end\r\n"}, JoinDirection::kVertical), CrLf(text) + "end\r\n");
+    EXPECT_TRUE(host_.reports.empty());
+    // A read per window (13), the look at the file's start and the reads that find its end:
+    // never a second read of the whole.
+    EXPECT_LE(reads, 13 + 5);
+  }
+}
+
+// A file that fails after a window was taken back keeps what came before the failure, as whole
+// lines; the failure is reported once and the next file is joined.
+TEST_P(CopyAheadTest, FailureAfterAWindowTakenBackKeepsWholeLines) {
+  std::string text = CrLfLines(FileSize());
+  LoneLineFeed(text, 3 * window() + 1);
+  for (const std::size_t fail_at : {4 * window() + 2, 8 * window() + 3, 11 * window()}) {
+    std::size_t at = fail_at;
+    while (text[at - 1] == '\r') ++at;  // a cut after a CR takes only the LF
+    SCOPED_TRACE(at);
+    Faults faults;
+    faults.file_name = QStringLiteral("0.csv");
+    faults.fail_at = static_cast<std::int64_t>(at);
+    FaultySystemCalls calls(std::move(faults));
+    EXPECT_EQ(Join({text, "end\r\n"}, JoinDirection::kVertical),
+              CrLf(text.substr(0, at)) + "end\r\n");
+    EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+    ASSERT_EQ(host_.reports.size(), 1u);
+    EXPECT_EQ(host_.reports[0].step, 130);
+    EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("Input/output error")));
+  }
+}
+
+// The lines are counted by the check behind the copy: the captions come at every 10000th line.
+TEST_P(CopyAheadTest, LinesCopiedAheadAreCounted) {
+  std::string text;
+  for (int i = 0; i < 25000; ++i) text += "y\r\n";
+  LoneLineFeed(text, text.size() / 2 + 1);
+  Join({text}, JoinDirection::kVertical);
+  std::vector<QString> lines;
+  for (const QString& caption : host_.captions) {
+    if (caption.startsWith(QStringLiteral("Processing string"))) lines.push_back(caption);
+  }
+  EXPECT_EQ(lines, (std::vector<QString>{QStringLiteral("Processing string 10000 in file 0.csv"),
+                                         QStringLiteral("Processing string 20000 in file 0.csv")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, CopyAheadTest, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowRow>& row) {
+                           return std::string(row.param.name);
+                         });
+
+// The check behind the copy: a lone LF is found wherever it lies in a block of 64 bytes, the byte
+// before the data included, and every LF is counted.
+TEST(LinesEndInCrLfTest, FindsLoneLineFeedsAndCountsLines) {
+  for (const std::size_t size : {0, 1, 63, 64, 65, 200, 5000}) {
+    std::string block(size + 1, 'a');
+    for (std::size_t i = 2; i < block.size(); i += 9) {
+      block[i - 1] = '\r';
+      block[i] = '\n';
+    }
+    const char* data = block.data() + 1;
+    std::int64_t lines = 0;
+    EXPECT_TRUE(LinesEndInCrLf(data, size, lines)) << size;
+    EXPECT_EQ(lines, static_cast<std::int64_t>(std::count(data, data + size, '\n'))) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string lone = block;
+      lone[at + 1] = '\n';
+      lone[at] = 'x';
+      std::int64_t ignored = 0;
+      ASSERT_FALSE(LinesEndInCrLf(lone.data() + 1, size, ignored)) << size << " " << at;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace calvenor
