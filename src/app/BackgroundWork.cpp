@@ -31,7 +31,9 @@ void BackgroundWork::Stop() {
 void BackgroundWork::RunTask(const Task& task, std::function<void()> done) {
   // A task's own steps report their failures; one that escapes them is reported here.
   const WindowWorker::Ending ending = WindowWorker::RunReported(
-      *this, StepLocation{QString::fromLatin1(location::kFolderWalk), kFirstWalkStep},
+      *this,
+      StepLocation{.location_tag = QString::fromLatin1(location::kFolderWalk),
+                   .step = kFirstWalkStep},
       [&] { task(*this, [this](const QString& path) { AddPath(path); }); });
   if (ending == WindowWorker::Ending::kCancelled) return;
   // Posted after every batch of this task's paths, so it runs once they are all in the list.

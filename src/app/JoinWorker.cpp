@@ -42,7 +42,9 @@ void JoinWorker::Stop() {
 JoinResult JoinWorker::RunOne() {
   JoinResult result;
   switch (WindowWorker::RunReported(
-      host_, StepLocation{QString::fromLatin1(location::kStartJoining), kFirstJoinStep},
+      host_,
+      StepLocation{.location_tag = QString::fromLatin1(location::kStartJoining),
+                   .step = kFirstJoinStep},
       [&] { result = join_(host_); })) {
     case WindowWorker::Ending::kCompleted:
       break;
@@ -51,13 +53,13 @@ JoinResult JoinWorker::RunOne() {
       host_.SetBusy(false);
       host_.SetProgressValue(0.0);
       host_.SetProgressText(QString::fromLatin1(kIdleProgressText));
-      result = JoinResult{JoinOutcome::kStopped, 1};
+      result = JoinResult{.outcome = JoinOutcome::kStopped, .failures = 1};
       break;
     case WindowWorker::Ending::kCancelled:
-      result = JoinResult{JoinOutcome::kCancelled, 0};
+      result = JoinResult{.outcome = JoinOutcome::kCancelled, .failures = 0};
       break;
     case WindowWorker::Ending::kOutputClosed:
-      result = JoinResult{JoinOutcome::kOutputClosed, 0};
+      result = JoinResult{.outcome = JoinOutcome::kOutputClosed, .failures = 0};
       break;
   }
   return result;

@@ -13,7 +13,7 @@ thread_local std::optional<StepLocation> last_location;
 
 Procedure::~Procedure() {
   if (last_procedure == this) {
-    last_location = StepLocation{location_tag_, step_};
+    last_location = StepLocation{.location_tag = location_tag_, .step = step_};
     last_procedure = nullptr;
   }
 }
@@ -34,7 +34,8 @@ void Procedure::Checkpoint() {
 
 std::optional<StepLocation> Procedure::LastStepOnThisThread() {
   if (last_procedure != nullptr) {
-    return StepLocation{last_procedure->location_tag_, last_procedure->step_};
+    return StepLocation{.location_tag = last_procedure->location_tag_,
+                        .step = last_procedure->step_};
   }
   return last_location;
 }

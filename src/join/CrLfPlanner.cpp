@@ -7,7 +7,7 @@ namespace calvenor {
 
 CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, std::int64_t start,
                          std::int64_t kernel_copy_min)
-    : CrLfPlanner(source, chunk, Options{start, false, {}, {}}, kernel_copy_min) {}
+    : CrLfPlanner(source, chunk, Options{.start = start}, kernel_copy_min) {}
 
 CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
                          std::int64_t kernel_copy_min)
@@ -16,6 +16,7 @@ CrLfPlanner::CrLfPlanner(FileHandle& source, ReadBuffer& chunk, Options options,
       kernel_copy_min_(kernel_copy_min),
       options_(std::move(options)),
       by_record_(options_.records || !options_.first_prefix.empty() || !options_.prefix.empty()),
+      scanner_(options_.records),
       next_prefix_(&options_.first_prefix),
       offset_(options_.start),
       span_start_(options_.start) {
@@ -34,15 +35,10 @@ void CrLfPlanner::PlanRecords(CopyPiece& piece, std::size_t got, std::int64_t ch
       prefix_due_ = false;
       next_prefix_ = &options_.prefix;
     }
-    std::size_t end = got;
-    if (options_.records) {
-      end = i + scanner_.FindEnd(chunk_.data() + i, got - i);
-    } else if (const void* lf = std::memchr(chunk_.data() + i, '\n', got - i)) {
-      end = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk_.data());
-    }
+    const std::size_t end = i + scanner_.FindEnd(chunk_.data() + i, got - i);
     if (end == got) break;
     ++piece.line_ends;
-    if ((end == 0 ? previous_ : chunk_[end - 1]) != '\r') {  // a lone LF ends the record
+    if (IsLoneLineFeed(chunk_.data(), end, previous_)) {  // a lone LF ends the record
       const std::int64_t lf = chunk_offset + static_cast<std::int64_t>(end);
       AddSpan(piece, span_start_, lf, chunk_offset);
       piece.bytes.append("\r\n", 2);
@@ -117,8 +113,8 @@ bool CrLfPlanner::Next(CopyPiece& piece) {
     PlanRecords(piece, got, chunk_offset);
   } else {
     if (first_chunk_) {  // a file whose first line ends in a lone LF is widened from the start
-      const auto* lf = static_cast<const char*>(std::memchr(chunk_.data(), '\n', got));
-      widen_ = lf != nullptr && (lf == chunk_.data() ? previous_ : lf[-1]) != '\r';
+      const std::size_t lf = scanner_.FindEnd(chunk_.data(), got);
+      widen_ = lf < got && IsLoneLineFeed(chunk_.data(), lf, previous_);
     }
     if (widen_) {
       PlanWidened(piece, got, chunk_offset);

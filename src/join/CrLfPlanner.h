@@ -8,7 +8,7 @@
 
 #include "base/FileHandle.h"
 #include "join/ByteBuffer.h"
-#include "join/RecordScanner.h"
+#include "join/LineScanner.h"
 
 namespace calvenor {
 
@@ -41,11 +41,11 @@ class CrLfPlanner {
 
   // What the CSV options change in a copy; the defaults copy the whole file line by line.
   struct Options {
-    std::int64_t start = 0;    // the first byte copied (past a mark or a left-out header)
-    bool records = false;      // only line feeds outside quoted fields end records
-    std::string first_prefix;  // written before the first record copied
-    std::string prefix;        // written before every later record
-    bool cr_lines = false;     // a classic Mac file: every CR is read as an LF
+    std::int64_t start = 0;         // the first byte copied (past a mark or a left-out header)
+    bool records = false;           // only line feeds outside quoted fields end records
+    std::string first_prefix = {};  // written before the first record copied
+    std::string prefix = {};        // written before every later record
+    bool cr_lines = false;          // a classic Mac file: every CR is read as an LF
   };
 
   // `chunk` is the caller's read buffer, reused from file to file; its size is the read size.
@@ -58,7 +58,7 @@ class CrLfPlanner {
   // Fills `piece` with the next step; false once the whole file has been planned.
   bool Next(CopyPiece& piece);
   // After the last piece: the file ended inside a quoted field (records only).
-  bool UnclosedQuote() const { return options_.records && scanner_.InQuotes(); }
+  bool UnclosedQuote() const { return scanner_.InQuotes(); }
   // A file that is planned through memory only: a stream, or one whose bytes are changed on
   // the way (a classic Mac file), which the kernel could not copy as they are read.
   bool through_memory() const { return !source_.seekable() || options_.cr_lines; }
@@ -95,7 +95,7 @@ class CrLfPlanner {
   std::vector<std::size_t> lone_lf_;
   Options options_;
   bool by_record_ = false;  // records or prefixes: the chunk is planned record by record
-  RecordScanner scanner_;
+  LineScanner scanner_;     // where each line (or record) ends
   bool prefix_due_ = true;  // a record starts at the next byte, after its prefix
   const std::string* next_prefix_ = nullptr;
   std::int64_t offset_ = 0;      // where the next chunk starts

@@ -74,10 +74,10 @@ FieldLayout FieldLayoutCounter::Layout() const {
   static constexpr char kDelimiters[] = {',', ';', '\t', '|'};
   const std::int64_t* most = std::max_element(counts_, counts_ + 4);
   if (*most == 0 || std::count(counts_, counts_ + 4, *most) > 1) {
-    return FieldLayout{',', static_cast<int>(counts_[0] + 1)};
+    return FieldLayout{.delimiter = ',', .fields = static_cast<int>(counts_[0] + 1)};
   }
   const auto k = static_cast<std::size_t>(most - counts_);
-  return FieldLayout{kDelimiters[k], static_cast<int>(counts_[k] + 1)};
+  return FieldLayout{.delimiter = kDelimiters[k], .fields = static_cast<int>(counts_[k] + 1)};
 }
 
 FirstRecord ReadFirstRecord(FileHandle& file, const SniffedEncoding& sniffed, bool records,

@@ -150,7 +150,8 @@ enum : char {
   kPadding = 1,  // the reader has ended and gives its pad
   kLeaving = 2,  // the reader has ended and leaves after this row
   // The reader is still reading, with --pad, and its short records are filled up to its width:
-  // its cells are taken the general way, their fields counted as they are read.
+  // a line whole in its buffer is copied and filled at once, any other cell is taken the general
+  // way, its fields counted as they are read.
   kCounting = 3,
 };
 
@@ -510,7 +511,12 @@ std::size_t HorizontalJoin::CellRoom(const CellReader& m) const {
   // The most a reader's buffer holds, or a line end or a frame's header, whichever is largest.
   std::size_t room = line_end_.size() + kFrameHeaderSize;
   for (const LineReader& reader : m.readers) room = std::max(room, reader.capacity());
-  return room + separator_.size() + kCellSlack;
+  // A short record filled up to its file's width gains a delimiter for each field it lacks.
+  std::size_t fields = 0;
+  for (const FieldLayout& layout : m.layouts) {
+    fields = std::max(fields, static_cast<std::size_t>(layout.fields));
+  }
+  return room + fields + separator_.size() + kCellSlack;
 }
 
 template <class Rows>
@@ -520,6 +526,7 @@ std::int64_t HorizontalJoin::WriteFastRows(CellReader& m, Rows& rows, std::int64
   const std::size_t count = m.readers.size();
   LineReader* const readers = m.readers.data();
   const char* const ended = m.ended.data();
+  const FieldLayout* const layouts = m.layouts.data();
   const std::size_t separator_size = separator_.size();
   const bool separator_in_block = separator_in_block_;
   char separator[sizeof separator_block_];
@@ -546,7 +553,7 @@ std::int64_t HorizontalJoin::WriteFastRows(CellReader& m, Rows& rows, std::int64
     std::size_t r = 0;
     for (; r < count; ++r) {
       make_room();
-      if (ended[r] == kReading) {
+      if (ended[r] == kReading || ended[r] == kCounting) {
         char* const cell = out;
         if (any_cell) {
           if (separator_in_block) {
@@ -557,7 +564,8 @@ std::int64_t HorizontalJoin::WriteFastRows(CellReader& m, Rows& rows, std::int64
           out += separator_size;
         }
         if (char* const end = readers[r].CopyLine(out)) {
-          out = end;
+          // A short record of a file that fills them is filled here, its fields counted at once.
+          out = ended[r] == kReading ? end : PadCopiedRecord(out, end, layouts[r]);
           any_cell = any_line = true;
           continue;
         }

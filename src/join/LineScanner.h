@@ -71,6 +71,12 @@ inline std::size_t LineLength(const char* start, const char* lf) {
   return size;
 }
 
+// True when the LF at data[lf] stands alone, with no CR before it; `previous` is the byte before
+// `data`, or 0.
+inline bool IsLoneLineFeed(const char* data, std::size_t lf, char previous) {
+  return (lf == 0 ? previous : data[lf - 1]) != '\r';
+}
+
 // Counts the LF bytes of `data` and records the offsets of those not preceded by CR (the lines
 // whose terminator must be widened to CR LF). `previous` is the byte before `data`, or 0.
 std::size_t ScanLineEnds(const char* data, std::size_t size, char previous,

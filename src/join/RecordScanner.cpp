@@ -36,10 +36,10 @@ FieldLayout SniffFieldLayout(std::string_view record) {
   }
   const auto most = std::max_element(counts.begin(), counts.end());
   if (*most == 0 || std::count(counts.begin(), counts.end(), *most) > 1) {
-    return FieldLayout{',', counts[0] + 1};
+    return FieldLayout{.delimiter = ',', .fields = counts[0] + 1};
   }
   const std::size_t k = static_cast<std::size_t>(most - counts.begin());
-  return FieldLayout{kDelimiters[k], counts[k] + 1};
+  return FieldLayout{.delimiter = kDelimiters[k], .fields = counts[k] + 1};
 }
 
 }  // namespace calvenor

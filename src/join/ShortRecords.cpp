@@ -47,4 +47,10 @@ void PadShortRecord(ByteBuffer& row, int counted, const FieldLayout& layout, Out
   }
 }
 
+int CountRecordFields(const char* text, std::size_t size, char delimiter) {
+  FieldCounter counter(delimiter, OutputForm::kUtf8);
+  counter.Feed(text, size);
+  return counter.fields();
+}
+
 }  // namespace calvenor

@@ -97,8 +97,8 @@ bool VerticalAppend::PlanOptions(const QString& source, SniffedFile& input,
     // Headers that differ only past what is kept of them, or in their quoting, are still told.
     std::string columns = DescribeHeaderDifference(header_.text, first.text);
     if (columns == "same columns in another order" && first.text == header_.text) columns.clear();
-    notes_->header_differs.push_back(
-        JoinNotes::HeaderDiffers{source, header_file_, QString::fromStdString(columns)});
+    notes_->header_differs.push_back(JoinNotes::HeaderDiffers{
+        .file = source, .first = header_file_, .columns = QString::fromStdString(columns)});
   }
   if (first.end >= 0) {
     plan.start = first.end;
@@ -485,10 +485,12 @@ void VerticalAppend::CopyDecoded(SniffedFile source, Procedure& procedure,
                                  const CrLfPlanner::Options& plan, bool skip_first) {
   const QString path = source.file.path();
   const std::int64_t start = by_option_ ? plan.start : source.sniffed.mark_size;
-  LineReader reader(
-      std::move(source.file), source.sniffed.encoding, start, OutputForm::kUtf8,
-      LineReader::Options{false, tuning_.read_chunk > 0 ? tuning_.read_chunk : kDecodeChunkSize,
-                          plan.records, false, source.sniffed.cr_lines});
+  LineReader reader(std::move(source.file), source.sniffed.encoding, start, OutputForm::kUtf8,
+                    LineReader::Options{.empty_is_one_line = false,
+                                        .buffer_size = tuning_.read_chunk > 0 ? tuning_.read_chunk
+                                                                              : kDecodeChunkSize,
+                                        .records = plan.records,
+                                        .cr_lines = source.sniffed.cr_lines});
   if (skip_first && reader.HasLine()) {
     std::string left_out;
     reader.SetSpill(output_.flush_size(), [&left_out] { left_out.clear(); });

@@ -210,7 +210,7 @@ TEST_F(JoinTest, ClosingStopsAJoinAtItsNextCheckpoint) {
     while (host.Checkpoint()) QThread::msleep(1);
     checkpoints_after_stop = host.Checkpoint() ? 1 : 0;
     host.SetBusy(false);
-    return JoinResult{JoinOutcome::kCancelled, 0};
+    return JoinResult{.outcome = JoinOutcome::kCancelled, .failures = 0};
   };
   auto form = LoadJoinForm(std::move(services));
   form->ShowCentred();
@@ -264,7 +264,7 @@ TEST_F(JoinTest, TheEngineSeesTheChoicesLiveAndTheLatestProgress) {
       host.SetProgressText(QStringLiteral("step %1").arg(i));
     }
     host.ShowMessage(QStringLiteral("end"));
-    return JoinResult{JoinOutcome::kDone, 0};
+    return JoinResult{.outcome = JoinOutcome::kDone, .failures = 0};
   };
   auto form = LoadJoinForm(std::move(services));
   std::vector<Seen> at_message;
@@ -298,7 +298,7 @@ TEST_F(JoinTest, NoSeparatorButtonMeansNoSeparatorMode) {
   services.join = [&](JoinHost& host) {
     modes.push_back(host.Separator().mode);
     directions.push_back(host.Direction());
-    return JoinResult{JoinOutcome::kDone, 0};
+    return JoinResult{.outcome = JoinOutcome::kDone, .failures = 0};
   };
   auto form = LoadJoinForm(std::move(services));
   StartJoining(*form);

@@ -127,8 +127,8 @@ class RunReportedTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(RunReportedTest, AFailureIsReportedOnceAndAStopEndsTheBodyQuietly) {
   RecordingHost host;
-  const WindowWorker::Ending ending =
-      WindowWorker::RunReported(host, StepLocation{QStringLiteral("tag "), 100}, GetParam().body);
+  const WindowWorker::Ending ending = WindowWorker::RunReported(
+      host, StepLocation{.location_tag = QStringLiteral("tag "), .step = 100}, GetParam().body);
   EXPECT_EQ(ending, GetParam().ending);
   EXPECT_EQ(static_cast<int>(host.reports.size()), GetParam().reports);
 }
@@ -362,7 +362,7 @@ TEST_F(JoinWorkerTest, StopReturnsWhileTheJoinWaitsInAnErrorReport) {
     reporting = true;
     host.ReportError(ErrorReport{QStringLiteral("x"), QStringLiteral("tag "), 104});
     cancelled = !host.Checkpoint();
-    return JoinResult{JoinOutcome::kCancelled, 1};
+    return JoinResult{.outcome = JoinOutcome::kCancelled, .failures = 1};
   });
   worker->Start();
   while (!reporting) QThread::msleep(1);

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     utf16 += '\0';
   }
   FileHandle wide = MemoryFile(utf16);
-  const std::int64_t got_wide =
-      OffsetAfterLines(wide, SniffedEncoding{Encoding::kUtf16LE, 0}, 0, count, records, read_size);
+  const std::int64_t got_wide = OffsetAfterLines(
+      wide, SniffedEncoding{.encoding = Encoding::kUtf16LE}, 0, count, records, read_size);
   Check(got_wide == static_cast<std::int64_t>(2 * expected),
         "UTF-16 text: the skip ends after N lines, in bytes", text);
   return 0;

@@ -2,13 +2,16 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "join/FakeJoinHost.h"
 #include "join/JoinCommand.h"
 #include "join/LineReader.h"
 #include "join/RecordScanner.h"
+#include "join/ShortRecords.h"
 #include "support/TestSupport.h"
 
 namespace calvenor {
@@ -332,6 +335,47 @@ TEST_F(RecordsAgainstReferenceTest, VerticalAndHorizontal) {
   Check({QStringLiteral("horizontal")});
   Join(files, JoinDirection::kHorizontal, With("records pad"));
   Check({QStringLiteral("horizontal"), QStringLiteral("--pad")});
+}
+
+}  // namespace
+}  // namespace calvenor
+
+namespace calvenor {
+namespace {
+
+// A short record copied whole is filled where it stands, its fields counted 16 bytes a step; it
+// must gain exactly the delimiters the record rules (FieldCounter, PadShortRecord) give it, at
+// every length around the steps and past the point where the step's counters are summed.
+TEST(PadCopiedRecord, AgreesWithTheRecordRules) {
+  std::mt19937 random(7);
+  const std::string alphabet = ",,,;ab\"\xc3\xa9 \t";
+  for (const FieldLayout layout :
+       {FieldLayout{.delimiter = ',', .fields = 6}, FieldLayout{.delimiter = ';', .fields = 3},
+        FieldLayout{.delimiter = ',', .fields = 5000}}) {
+    for (const std::size_t size :
+         std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 33, 63, 64, 65, 4079, 4080, 4081, 9000}) {
+      for (int trial = 0; trial < 8; ++trial) {
+        std::string record;
+        // Every other trial without quotes, so that the block count decides alone.
+        for (std::size_t i = 0; i < size; ++i) {
+          char c = alphabet[random() % alphabet.size()];
+          if (trial % 2 == 0 && c == '"') c = 'q';
+          record += c;
+        }
+        FieldCounter counter(layout.delimiter, OutputForm::kUtf8);
+        counter.Feed(record.data(), record.size());
+        ByteBuffer expected;
+        expected.append(record.data(), record.size());
+        PadShortRecord(expected, counter.fields(), layout, OutputForm::kUtf8);
+
+        std::vector<char> room(record.size() + static_cast<std::size_t>(layout.fields) + 16, 'x');
+        std::memcpy(room.data(), record.data(), record.size());
+        char* const end = PadCopiedRecord(room.data(), room.data() + record.size(), layout);
+        EXPECT_EQ(std::string(room.data(), end), std::string(expected.data(), expected.size()))
+            << "size " << size << ", trial " << trial << ", delimiter " << layout.delimiter;
+      }
+    }
+  }
 }
 
 }  // namespace

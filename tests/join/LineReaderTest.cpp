@@ -110,7 +110,10 @@ std::string FirstLine(const QString& path, bool records) {
   SniffedFile opened = OpenTextFile(path);
   LineReader reader(std::move(opened.file), opened.sniffed.encoding, opened.sniffed.mark_size,
                     OutputForm::kUtf8,
-                    LineReader::Options{true, 7, records, false, opened.sniffed.cr_lines});
+                    LineReader::Options{.empty_is_one_line = true,
+                                        .buffer_size = 7,
+                                        .records = records,
+                                        .cr_lines = opened.sniffed.cr_lines});
   std::string line;
   if (reader.HasLine()) reader.AppendLine(line);
   return line;
