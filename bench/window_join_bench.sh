@@ -28,7 +28,13 @@ wm_pid=$!
 sleep 1
 # The window writes to its default output folder, the home folder where there is no desktop.
 mkdir -p "$work/config" "$work/home"
-now() { date +%s.%N; }
+now() { echo "$EPOCHREALTIME"; }
+# A wait of a few milliseconds without starting a process, so that watching for the output
+# takes no processor time from the join it times.
+exec {pause}<> <(:)
+nap() { read -r -t "$1" -u "$pause" || true; }
+# Processor time a process has used, user and system, in clock ticks (of all its threads).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 windows() { xdotool search --onlyvisible --name '^Calvenor$' 2>/dev/null | wc -l; }
 
 window_join() {  # window_join FILE... ; prints the seconds from Ctrl+Return to the output in place
@@ -45,11 +51,13 @@ window_join() {  # window_join FILE... ; prints the seconds from Ctrl+Return to 
   [[ -n $window ]] || { cat "$work/app.log" >&2; echo "The window did not appear." >&2; exit 1; }
   sleep 1
   xdotool windowactivate --sync "$window"
-  local start end
+  local start end ticks
+  ticks=$(cpu_ticks "$app_pid")
   start=$(now)
   xdotool key ctrl+Return
-  until [[ -e $work/home/joined.csv ]]; do sleep 0.005; done
+  until [[ -e $work/home/joined.csv ]]; do nap 0.002; done
   end=$(now)
+  echo "$(($(cpu_ticks "$app_pid") - ticks))" >>"$work/window_ticks"
   until (($(windows) >= 2)); do sleep 0.05; done
   xdotool key Return
   sleep 0.2
@@ -62,8 +70,9 @@ cli_join() {  # cli_join FILE... ; prints the seconds of one run
   rm -f "$work/cli.csv"
   local start end
   start=$(now)
-  "$join" -q -o "$work/cli.csv" "$@"
+  /usr/bin/time -f '%U %S' -o "$work/cli_time" "$join" -q -o "$work/cli.csv" "$@"
   end=$(now)
+  awk '{ print ($1 + $2) * 100 }' "$work/cli_time" >>"$work/cli_ticks"
   awk -v a="$end" -v b="$start" 'BEGIN { printf "%.3f\n", a - b }'
 }
 
@@ -76,6 +85,7 @@ for files in "vertical_crlf_*.csv" "vertical_lf_*.csv"; do
   # shellcheck disable=SC2206  # the pattern is meant to expand here
   list=($files)
   window_times=() cli_times=()
+  rm -f "$work/window_ticks" "$work/cli_ticks"
   for _ in $(seq "${RUNS:-5}"); do
     window_times+=("$(window_join "${list[@]/#/$data/}")")
     cli_times+=("$(cli_join "${list[@]}")")
@@ -87,4 +97,7 @@ for files in "vertical_crlf_*.csv" "vertical_lf_*.csv"; do
   awk -v name="vertical, $files" -v w="$w" -v c="$c" 'BEGIN {
     printf "%-30s window %6.3f s   calvenor-join %6.3f s   window / command line %5.2f  (goal: at most 1.10)\n",
       name, w, c, w / c }'
+  # Processor time of the join (the window's: while it ran; every thread), in seconds.
+  awk -v w="$(median <"$work/window_ticks")" -v c="$(median <"$work/cli_ticks")" 'BEGIN {
+    printf "%-30s processor time: window %5.2f s   calvenor-join %5.2f s\n", "", w / 100, c / 100 }'
 done

@@ -1,6 +1,7 @@
 #include "app/UiBridge.h"
 
 #include <QThread>
+#include <QTimer>
 
 namespace calvenor {
 
@@ -37,6 +38,10 @@ bool UiBridge::Call(std::function<void()> action) {
 
 void UiBridge::Post(std::function<void()> action) {
   QMetaObject::invokeMethod(context_, std::move(action), Qt::QueuedConnection);
+}
+
+void UiBridge::PostAfter(int milliseconds, std::function<void()> action) {
+  QTimer::singleShot(milliseconds, context_, std::move(action));
 }
 
 void UiBridge::Shut() {

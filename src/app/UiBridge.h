@@ -25,6 +25,9 @@ class UiBridge {
 
   // Runs `action` on the user-interface thread later, without waiting.
   void Post(std::function<void()> action);
+  // Runs `action` once `milliseconds` have passed; called on the user-interface thread. Dropped
+  // when the context goes first.
+  void PostAfter(int milliseconds, std::function<void()> action);
 
   void Shut();
   bool IsShut() const;

@@ -74,11 +74,29 @@ void WindowJoinHost::SetProgressText(const QString& text) {
 
 void WindowJoinHost::ScheduleProgress() {
   // One drawing is pending at most; it draws whatever is latest when it runs.
-  if (!progress_pending_.exchange(true)) bridge_.Post([this] { FlushProgress(); });
+  if (!progress_pending_.exchange(true)) bridge_.Post([this] { DrawProgressWhenDue(); });
+}
+
+namespace {
+
+constexpr qint64 kProgressFrameMs = 40;  // 25 drawings a second
+
+}  // namespace
+
+void WindowJoinHost::DrawProgressWhenDue() {
+  if (!progress_pending_) return;  // a message drew it meanwhile
+  const qint64 since = last_drawing_.isValid() ? last_drawing_.elapsed() : kProgressFrameMs;
+  if (since < kProgressFrameMs) {
+    bridge_.PostAfter(static_cast<int>(kProgressFrameMs - since),
+                      [this] { DrawProgressWhenDue(); });
+    return;
+  }
+  FlushProgress();
 }
 
 void WindowJoinHost::FlushProgress() {
   progress_pending_ = false;
+  last_drawing_.start();
   double value = 0;
   QString text;
   {

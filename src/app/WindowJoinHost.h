@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -59,6 +60,10 @@ class WindowJoinHost : public JoinHost {
 
  private:
   void ScheduleProgress();
+  // Draws the pending progress, or once a frame's time has passed since the last drawing: a
+  // join reports far more often than a screen can show, and every drawing is processor time
+  // the join on the other threads would use.
+  void DrawProgressWhenDue();
 
   FileListSnapshot entries_;
   UiBridge& bridge_;
@@ -74,6 +79,7 @@ class WindowJoinHost : public JoinHost {
   double progress_value_ = 0;
   QString progress_text_;
   std::atomic<bool> progress_pending_{false};
+  QElapsedTimer last_drawing_;  // user-interface thread
 };
 
 }  // namespace calvenor

@@ -345,10 +345,11 @@ TEST_F(JoinWorkerTest, AFailureNoStepCaughtIsReportedAndTheWindowGoesBackToIdle)
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_EQ(reports_[0].location_tag, QString::fromLatin1(location::kJoinFilesFSO));
   EXPECT_EQ(reports_[0].step, 130);
-  ASSERT_TRUE(WaitUntil([&] { return busy_shown_.size() == 2 && !values_.empty(); }));
+  // Progress is drawn at most once a frame, so the idle bar may follow the pointer a little.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return busy_shown_.size() == 2 && !values_.empty() && values_.back() == 0.0; }));
   EXPECT_EQ(busy_shown_, (std::vector<bool>{true, false}));
   EXPECT_FALSE(worker->host().busy());
-  EXPECT_EQ(values_.back(), 0.0);
   EXPECT_EQ(results_[0].outcome, JoinOutcome::kStopped);
   // The worker takes the next join.
   EXPECT_TRUE(worker->Start());
