@@ -298,9 +298,12 @@ void UnionLayout::AppendMovedQuick(std::string_view record, ByteBuffer& out) {
     }
     to += length;
   };
-  for (std::size_t column = 0; column < union_size_; ++column) {
+  // The bytes written may alias the members, which are read through locals: no reloads.
+  const std::size_t* const source = source_.data();
+  const std::size_t union_size = union_size_;
+  for (std::size_t column = 0; column < union_size; ++column) {
     if (column > 0) *to++ = ',';
-    if (source_[column] < count) put(source_[column]);
+    if (source[column] < count) put(source[column]);
   }
   for (const std::size_t field : unplaced_) {
     if (field >= count) continue;
