@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "join/ByteCopy.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -95,6 +97,48 @@ void SplitAtCommas(std::string_view record, std::vector<std::string_view>& field
     start = at + 1;
   }
   fields.emplace_back(data + start, size - start);
+}
+
+// Where the fields of a record without quotes begin, for a record of at most kMaxQuickFields
+// fields: `starts[i]` is where field i begins, and `starts[count]` is one past the record's end
+// (field i ends one byte before `starts[i + 1]`, at its comma). Returns the number of fields,
+// never more than kMaxQuickFields however many commas there are. The boundaries go to a fixed
+// array on the stack, so moving the fields of a record allocates nothing.
+constexpr std::size_t kMaxQuickFields = 64;
+
+std::size_t FindCommaFields(std::string_view record, std::uint32_t* starts) {
+  const char* const data = record.data();
+  const std::size_t size = record.size();
+  std::size_t found = 1;
+  starts[0] = 0;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  for (; at + 16 <= size; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
+    for (; commas != 0 && found < kMaxQuickFields; commas &= commas - 1) {
+      const auto comma_at = static_cast<std::size_t>(__builtin_ctz(commas));
+      starts[found++] = static_cast<std::uint32_t>(at + comma_at + 1);
+    }
+  }
+  if (at < size && size >= 16) {
+    // The rest, shorter than a block: the record's last 16 bytes, without those already seen.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+    const unsigned seen = (1u << (16 - (size - at))) - 1;
+    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma))) & ~seen;
+    for (; commas != 0 && found < kMaxQuickFields; commas &= commas - 1) {
+      const auto comma_at = static_cast<std::size_t>(__builtin_ctz(commas));
+      starts[found++] = static_cast<std::uint32_t>(size - 16 + comma_at + 1);
+    }
+    at = size;
+  }
+#endif
+  for (; at < size && found < kMaxQuickFields; ++at) {
+    if (data[at] == ',') starts[found++] = static_cast<std::uint32_t>(at + 1);
+  }
+  starts[found] = static_cast<std::uint32_t>(size + 1);
+  return found;
 }
 
 }  // namespace
@@ -233,7 +277,53 @@ void UnionLayout::Append(std::string_view record, std::size_t commas, ByteBuffer
   out += record.substr(last);
 }
 
+void UnionLayout::AppendMovedQuick(std::string_view record, ByteBuffer& out) {
+  std::uint32_t starts[kMaxQuickFields + 1];
+  const std::size_t count = FindCommaFields(record, starts);
+  const char* const data = record.data();
+  // Every byte of the record at most once, a comma before every union column but the first
+  // and before every field that goes after them: an upper bound, the exact size is committed.
+  // 16 more let a short field go as one 16-byte move, its bytes past the field overwritten by
+  // what follows or left past the committed end.
+  const std::size_t size = record.size();
+  char* const begin = out.Room(size + union_size_ + count + 16);
+  char* to = begin;
+  auto put = [&](std::size_t field) {
+    const std::size_t start = starts[field];
+    const std::size_t length = starts[field + 1] - 1 - start;
+    if (length <= 16 && start + 16 <= size) {
+      std::memcpy(to, data + start, 16);  // the 16 bytes read lie within the record
+    } else {
+      CopyBytes(to, data + start, length);
+    }
+    to += length;
+  };
+  // The bytes written may alias the members, which are read through locals: no reloads.
+  const std::size_t* const source = source_.data();
+  const std::size_t union_size = union_size_;
+  for (std::size_t column = 0; column < union_size; ++column) {
+    if (column > 0) *to++ = ',';
+    if (source[column] < count) put(source[column]);
+  }
+  for (const std::size_t field : unplaced_) {
+    if (field >= count) continue;
+    *to++ = ',';
+    put(field);
+  }
+  for (std::size_t field = columns_.size(); field < count; ++field) {
+    *to++ = ',';
+    put(field);
+  }
+  out.Commit(static_cast<std::size_t>(to - begin));
+}
+
 void UnionLayout::AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out) {
+  // A record without quotes whose fields fit the fixed array, and whose offsets fit 32 bits,
+  // takes the quick way.
+  if (commas < kMaxQuickFields && record.size() < UINT32_MAX) {
+    AppendMovedQuick(record, out);
+    return;
+  }
   if (commas == std::string_view::npos) {
     SplitRecord(record, fields_);
   } else {

@@ -61,6 +61,9 @@ class UnionLayout {
 
  private:
   void AppendMoved(std::string_view record, std::size_t commas, ByteBuffer& out);
+  // AppendMoved for a record without quotes of at most 64 fields: no fields split into a list,
+  // each copied straight to its place.
+  void AppendMovedQuick(std::string_view record, ByteBuffer& out);
 
   std::vector<std::size_t> columns_;  // for each column of the file, its column in the union
   std::size_t union_size_;
