@@ -21,8 +21,35 @@ void FieldCounter::Take(char16_t unit) {
   at_start_ = false;
 }
 
+namespace {
+
+// The delimiters of text[0, size), or -1 when it holds a quote; reads nothing past the text.
+int CountDelimitersWithin(const char* text, std::size_t size, char delimiter) {
+  const std::size_t whole = size & ~std::size_t{15};
+  int count = whole == 0 ? 0 : CountPlainDelimiters(text, whole, delimiter);
+  if (count < 0) return -1;
+  for (std::size_t i = whole; i < size; ++i) {
+    if (text[i] == '"') return -1;
+    if (text[i] == delimiter) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 void FieldCounter::Feed(const char* bytes, std::size_t count) {
   if (form_ == OutputForm::kUtf8) {
+    // Outside quoted fields, a piece without a quote only adds its delimiters: counted a block
+    // at a time rather than byte by byte.
+    if (count != 0 && !quoted_ && !quote_pending_ && delimiter_ < 0x80) {
+      const int delimiters = CountDelimitersWithin(bytes, count, static_cast<char>(delimiter_));
+      if (delimiters >= 0) {
+        any_ = true;
+        fields_ += delimiters;
+        at_start_ = static_cast<unsigned char>(bytes[count - 1]) == delimiter_;
+        return;
+      }
+    }
     for (std::size_t i = 0; i < count; ++i) Take(static_cast<unsigned char>(bytes[i]));
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -343,9 +344,36 @@ TEST_F(RecordsAgainstReferenceTest, VerticalAndHorizontal) {
 namespace calvenor {
 namespace {
 
-// A short record copied whole is filled where it stands, its fields counted 16 bytes a step; it
-// must gain exactly the delimiters the record rules (FieldCounter, PadShortRecord) give it, at
-// every length around the steps and past the point where the step's counters are summed.
+// The fields of a record by the record rules, a byte at a time: a delimiter counts outside a
+// quoted field, a field is quoted when it starts with a quote, two quotes inside it stand for one.
+int ReferenceFields(const std::string& record, char delimiter) {
+  if (record.empty()) return 0;
+  int fields = 1;
+  bool quoted = false, at_start = true, pending = false;
+  for (const char c : record) {
+    if (pending) {
+      pending = false;
+      if (c == '"') continue;
+      quoted = false;
+    } else if (quoted) {
+      pending = c == '"';
+      continue;
+    }
+    if (c == delimiter) {
+      ++fields;
+      at_start = true;
+      continue;
+    }
+    quoted = c == '"' && at_start;
+    at_start = false;
+  }
+  return fields;
+}
+
+// A short record copied whole is filled where it stands, its fields counted 16 bytes a step, and
+// a record read in pieces is counted a block at a time between quotes; both must agree with the
+// record rules byte by byte, at every length around the steps, past the point where the step's
+// counters are summed, and wherever the pieces are cut.
 TEST(PadCopiedRecord, AgreesWithTheRecordRules) {
   std::mt19937 random(7);
   const std::string alphabet = ",,,;ab\"\xc3\xa9 \t";
@@ -362,11 +390,17 @@ TEST(PadCopiedRecord, AgreesWithTheRecordRules) {
           if (trial % 2 == 0 && c == '"') c = 'q';
           record += c;
         }
+        const int fields = ReferenceFields(record, layout.delimiter);
         FieldCounter counter(layout.delimiter, OutputForm::kUtf8);
-        counter.Feed(record.data(), record.size());
+        for (std::size_t at = 0; at < record.size();) {
+          const std::size_t piece = std::min<std::size_t>(1 + random() % 40, record.size() - at);
+          counter.Feed(record.data() + at, piece);
+          at += piece;
+        }
+        EXPECT_EQ(counter.fields(), fields) << "size " << size << ", trial " << trial;
         ByteBuffer expected;
         expected.append(record.data(), record.size());
-        PadShortRecord(expected, counter.fields(), layout, OutputForm::kUtf8);
+        PadShortRecord(expected, fields, layout, OutputForm::kUtf8);
 
         std::vector<char> room(record.size() + static_cast<std::size_t>(layout.fields) + 16, 'x');
         std::memcpy(room.data(), record.data(), record.size());
