@@ -31,19 +31,17 @@ void OutputWriter::WriteDirect(std::string_view bytes) {
 std::int64_t OutputWriter::CopyFrom(const FileHandle& source, std::int64_t offset,
                                     std::int64_t length) {
   Flush();
-  const std::int64_t copied = file_.CopyFrom(source, offset, length);
-  if (copied > 0) {
-    written_ += copied;
-    copy_source_ = &source;
-    copy_end_ = offset + copied;
-  }
-  return copied;
+  return NoteCopied(source, offset, file_.CopyFrom(source, offset, length));
 }
 
 std::int64_t OutputWriter::CopyInKernel(const FileHandle& source, std::int64_t offset,
                                         std::int64_t length) {
   Flush();
-  const std::int64_t copied = file_.KernelCopy(source, offset, length);
+  return NoteCopied(source, offset, file_.KernelCopy(source, offset, length));
+}
+
+std::int64_t OutputWriter::NoteCopied(const FileHandle& source, std::int64_t offset,
+                                      std::int64_t copied) {
   if (copied > 0) {
     written_ += copied;
     copy_source_ = &source;

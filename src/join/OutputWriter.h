@@ -57,6 +57,10 @@ class OutputWriter {
   void CloseQuietly() noexcept;
 
  private:
+  // Counts `copied` bytes of `source` from `offset` as written, the last thing written; returns
+  // them.
+  std::int64_t NoteCopied(const FileHandle& source, std::int64_t offset, std::int64_t copied);
+
   FileHandle file_;
   ByteBuffer buffer_;
   std::size_t flush_size_;

@@ -21,9 +21,6 @@ void FieldCounter::Take(char16_t unit) {
   at_start_ = false;
 }
 
-namespace {
-
-// The delimiters of text[0, size), or -1 when it holds a quote; reads nothing past the text.
 int CountDelimitersWithin(const char* text, std::size_t size, char delimiter) {
   const std::size_t whole = size & ~std::size_t{15};
   int count = whole == 0 ? 0 : CountPlainDelimiters(text, whole, delimiter);
@@ -34,8 +31,6 @@ int CountDelimitersWithin(const char* text, std::size_t size, char delimiter) {
   }
   return count;
 }
-
-}  // namespace
 
 void FieldCounter::Feed(const char* bytes, std::size_t count) {
   if (form_ == OutputForm::kUtf8) {

@@ -88,6 +88,9 @@ inline int CountPlainDelimiters(const char* text, std::size_t size, char delimit
 #endif
 }
 
+// The same, reading nothing past the text.
+int CountDelimitersWithin(const char* text, std::size_t size, char delimiter);
+
 // PadShortRecord for a whole UTF-8 record just copied to [begin, end), one line: its fields counted
 // at once (by the record rules only when it holds a quote) and the delimiters it lacks written
 // at `end`, which has room for layout.fields bytes and 16 more. Returns the record's new end.

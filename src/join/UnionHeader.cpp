@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "join/ByteCopy.h"
+#include "join/ShortRecords.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,25 +52,8 @@ std::size_t CountSeparators(std::string_view record, std::size_t limit, std::siz
 
 // The commas of `record`, or npos when it holds a quote (its commas may be inside fields).
 std::size_t CountCommasWithoutQuotes(std::string_view record) {
-  const char* const data = record.data();
-  const std::size_t size = record.size();
-  std::size_t commas = 0;
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i comma = _mm_set1_epi8(',');
-  const __m128i quote = _mm_set1_epi8('"');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)) != 0) return std::string_view::npos;
-    commas += static_cast<std::size_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)))));
-  }
-#endif
-  for (; at < size; ++at) {
-    if (data[at] == '"') return std::string_view::npos;
-    if (data[at] == ',') ++commas;
-  }
-  return commas;
+  const int commas = CountDelimitersWithin(record.data(), record.size(), ',');
+  return commas < 0 ? std::string_view::npos : static_cast<std::size_t>(commas);
 }
 
 // The fields of a record without quotes: every comma separates two.
