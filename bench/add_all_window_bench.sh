@@ -11,9 +11,6 @@ cd "$(dirname "$0")/.."
 tree=${1:-/tmp/calvenor-addall-bench/tree}
 app=${2:-build/release/bin/calvenor}
 [[ -x $app ]] || bash scripts/build.sh release
-for tool in Xvfb openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/screenshot.sh once." >&2; exit 1; }
-done
 
 if [[ ! -d $tree ]]; then
   python3 - "$tree" <<'PY'
@@ -28,18 +25,8 @@ PY
 fi
 echo "tree: $(find "$tree" -name '*.csv' | wc -l) CSV files"
 
-work=$(mktemp -d)
-display=:$((300 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "${app_pid:-}" "${wm_pid:-}" "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-sleep 1
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+source bench/desktop.sh
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now() { date +%s.%N; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 

@@ -12,20 +12,8 @@ data=${1:-/tmp/calvenor-bench}
 source bench/setup.sh
 bash bench/make_data.sh "$data"
 app=$PWD/build/release/bin/calvenor
-for tool in Xvfb openbox xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/screenshot.sh once." >&2; exit 1; }
-done
 
-work=$(mktemp -d)
-display=:$((400 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "${app_pid:-}" "${wm_pid:-}" "$xvfb_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-sleep 1
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+source bench/desktop.sh
 # The window writes to its default output folder, the home folder where there is no desktop.
 mkdir -p "$work/config" "$work/home"
 now() { echo "$EPOCHREALTIME"; }
@@ -34,7 +22,6 @@ now() { echo "$EPOCHREALTIME"; }
 exec {pause}<> <(:)
 nap() { read -r -t "$1" -u "$pause" || true; }
 # Processor time a process has used, user and system, in clock ticks (of all its threads).
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 windows() { xdotool search --onlyvisible --name '^Calvenor$' 2>/dev/null | wc -l; }
 
 window_join() {  # window_join FILE... ; prints the seconds from Ctrl+Return to the output in place

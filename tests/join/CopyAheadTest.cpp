@@ -13,21 +13,10 @@
 namespace calvenor {
 namespace {
 
+using testing::CrLf;
 using testing::Faults;
 using testing::FaultySystemCalls;
 using testing::Tuned;
-
-// What a vertical join makes of `text`: every lone LF widened to CR LF, and a last line without
-// terminator ended by one.
-std::string CrLf(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  if (!text.empty() && text.back() != '\n') out += "\r\n";
-  return out;
-}
 
 // Lines ended by CR LF, cut to `size` bytes.
 std::string CrLfLines(std::size_t size) {

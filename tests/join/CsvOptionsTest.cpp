@@ -10,6 +10,7 @@
 
 #include "join/FakeJoinHost.h"
 #include "join/JoinCommand.h"
+#include "join/JoinFixture.h"
 #include "join/LineReader.h"
 #include "join/RecordScanner.h"
 #include "join/ShortRecords.h"
@@ -20,17 +21,7 @@ namespace {
 
 using testing::FakeJoinHost;
 using testing::Fixture;
-
-// Options named by words: "header pad records bom source".
-CsvOptions With(const std::string& words) {
-  CsvOptions options;
-  options.header_once = words.find("header") != std::string::npos;
-  options.pad = words.find("pad") != std::string::npos;
-  options.records = words.find("records") != std::string::npos;
-  options.bom = words.find("bom") != std::string::npos;
-  options.source_column = words.find("source") != std::string::npos;
-  return options;
-}
+using testing::With;
 
 // Text as UTF-16LE with its mark; `text` is ASCII.
 std::string Utf16(const std::string& text) {

@@ -17,22 +17,11 @@
 namespace calvenor {
 namespace {
 
+using testing::CrLf;
 using testing::Faults;
 using testing::FaultySystemCalls;
 using testing::Fixture;
 using testing::Tuned;
-
-// What a vertical join makes of `text`: every lone LF widened to CR LF, and a last line without
-// terminator ended by one.
-std::string CrLf(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  if (!text.empty() && text.back() != '\n') out += "\r\n";
-  return out;
-}
 
 // Runs of CR LF lines (copied in the kernel) broken by runs of LF lines (widened through
 // memory); about 200 KB in 8000 lines.

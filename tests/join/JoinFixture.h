@@ -3,15 +3,52 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QString>
 #include <csignal>
 #include <string>
 #include <vector>
 
+#include "join/Encoding.h"
 #include "join/FakeJoinHost.h"
 #include "join/JoinCommand.h"
 #include "support/TestSupport.h"
 
 namespace calvenor::testing {
+
+// Options named by words: "header pad records bom source", "source=path", "skip=2",
+// "source-header=name".
+inline CsvOptions With(const std::string& words) {
+  CsvOptions options;
+  for (const QString& word :
+       QString::fromStdString(words).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString name = word.section(QLatin1Char('='), 0, 0);
+    const QString value = word.section(QLatin1Char('='), 1);
+    if (name == QLatin1String("header")) options.header_once = true;
+    if (name == QLatin1String("pad")) options.pad = true;
+    if (name == QLatin1String("records")) options.records = true;
+    if (name == QLatin1String("bom")) options.bom = true;
+    if (name == QLatin1String("source")) options.source_column = true;
+    if (value == QLatin1String("path")) options.source_name = CsvOptions::SourceName::kPath;
+    if (value == QLatin1String("stem")) options.source_name = CsvOptions::SourceName::kStem;
+    if (name == QLatin1String("skip")) options.skip_lines = value.toLongLong();
+    if (name == QLatin1String("source-header")) options.source_header = value;
+    if (name == QLatin1String("union")) options.union_headers = true;
+    if (name == QLatin1String("encoding")) EncodingByName(value, options.input_encoding);
+  }
+  return options;
+}
+
+// What a vertical join makes of `text`: every lone LF widened to CR LF, and a last line without
+// terminator ended by one.
+inline std::string CrLf(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  if (!text.empty() && text.back() != '\n') out += "\r\n";
+  return out;
+}
 
 // The engine's sizes at their smallest and at their defaults: reads of 1, 2, 7 and 64 bytes,
 // kernel copies of a few bytes, files scanned on the second thread, and writes every few bytes.

@@ -23,29 +23,7 @@ using testing::Fixture;
 using testing::JoinFixture;
 using testing::kTuningRows;
 using testing::TuningRow;
-
-// Options named by words: "header pad records bom source", "source=path", "skip=2",
-// "source-header=name".
-CsvOptions With(const std::string& words) {
-  CsvOptions options;
-  for (const QString& word :
-       QString::fromStdString(words).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-    const QString name = word.section(QLatin1Char('='), 0, 0);
-    const QString value = word.section(QLatin1Char('='), 1);
-    if (name == QLatin1String("header")) options.header_once = true;
-    if (name == QLatin1String("pad")) options.pad = true;
-    if (name == QLatin1String("records")) options.records = true;
-    if (name == QLatin1String("bom")) options.bom = true;
-    if (name == QLatin1String("source")) options.source_column = true;
-    if (value == QLatin1String("path")) options.source_name = CsvOptions::SourceName::kPath;
-    if (value == QLatin1String("stem")) options.source_name = CsvOptions::SourceName::kStem;
-    if (name == QLatin1String("skip")) options.skip_lines = value.toLongLong();
-    if (name == QLatin1String("source-header")) options.source_header = value;
-    if (name == QLatin1String("union")) options.union_headers = true;
-    if (name == QLatin1String("encoding")) EncodingByName(value, options.input_encoding);
-  }
-  return options;
-}
+using testing::With;
 
 // Text as UTF-16LE with its mark; `text` is ASCII.
 std::string Utf16(const std::string& text) {

@@ -41,8 +41,8 @@ std::string EveryByteValue() {
 
 // Text as files hold it: runs of ASCII with line ends, and now and then bytes that are
 // anything, which in UTF-16 and UTF-32 make surrogates (paired or not) and values out of range.
-std::string RandomText(std::uint32_t seed, std::size_t size) {
-  std::mt19937 random(seed);
+std::string RandomText(std::uint32_t stream, std::size_t size) {
+  std::mt19937 random(stream);
   std::string bytes;
   while (bytes.size() < size) {
     const auto pick = random() % 10;
@@ -62,8 +62,8 @@ std::string RandomText(std::uint32_t seed, std::size_t size) {
 
 // Text in UTF-16 or UTF-32 units of either byte order: long ASCII runs (the blocks of the fast
 // path), line ends, letters beyond ASCII, pairs and lone surrogates.
-std::string WideText(std::uint32_t seed, std::size_t units, std::size_t unit_size, bool little) {
-  std::mt19937 random(seed);
+std::string WideText(std::uint32_t stream, std::size_t units, std::size_t unit_size, bool little) {
+  std::mt19937 random(stream);
   static constexpr char32_t kOthers[] = {'\r', '\n', 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xD800, 0xDC00};
   std::string bytes;
   for (std::size_t n = 0; n < units; ++n) {
@@ -118,9 +118,9 @@ TEST_P(Utf8TranscoderTest, GivesTheBytesOfTheGeneralConversion) {
   // Cut units and surrogates at the end, values past U+10FFFF, every byte value, random text.
   std::vector<std::string> inputs = {
       "", EveryByteValue(), "a\xD8", "\x00\xD8\n"s, "\x3D\xD8", "ab\xFF", "\xFF\xFF\x10\x00\x00"s};
-  for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-    inputs.push_back(RandomText(seed, 3000));
-    inputs.push_back(WideText(seed, 1000, seed <= 2 ? 2 : 4, seed % 2 == 1));
+  for (std::uint32_t stream = 1; stream <= 4; ++stream) {
+    inputs.push_back(RandomText(stream, 3000));
+    inputs.push_back(WideText(stream, 1000, stream <= 2 ? 2 : 4, stream % 2 == 1));
   }
   for (const std::string& bytes : inputs) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
