@@ -26,6 +26,9 @@ constexpr std::size_t kDecodeChunkSize = std::size_t{1} << 20;
 // Reads of a byte-for-byte copy: a widened LF file is written as it is read, and writes of a
 // mebibyte or more keep the output's pages whole and its system calls few.
 constexpr std::size_t kCopyChunkSize = std::size_t{1} << 20;
+// Windows copied in the kernel ahead of their verification. Larger than a read: each window is
+// one copy call, and on a free core the copies then run as fast as one copy of the whole file.
+constexpr std::int64_t kKernelWindow = std::int64_t{4} << 20;
 constexpr std::int64_t kCaptionEvery = 10000;
 // Prepared bytes at least this long are written directly instead of through the buffer.
 constexpr std::size_t kDirectWriteMin = std::size_t{64} << 10;
@@ -372,8 +375,9 @@ void VerticalAppend::CopyAhead(const FileHandle& source, Procedure& procedure, s
 
 bool VerticalAppend::CopyWindow(AheadCopy& copy) {
   const std::int64_t out_start = output_.size();
-  const std::int64_t copied =
-      output_.CopyInKernel(*copy.source, copy.offset, static_cast<std::int64_t>(chunk_.size()));
+  const std::int64_t copied = output_.CopyInKernel(
+      *copy.source, copy.offset,
+      tuning_.read_chunk > 0 ? static_cast<std::int64_t>(tuning_.read_chunk) : kKernelWindow);
   if (copied <= 0) {
     // The window goes through memory: after a refusal so does the rest of the file; after a
     // failure the read and write of the window meet it again and tell a failed source from a
