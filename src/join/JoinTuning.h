@@ -16,8 +16,9 @@ struct JoinTuning {
   // Runs of lines already in form at least this long are copied in the kernel.
   std::int64_t kernel_copy_min = std::int64_t{64} << 10;
   // Files at least this large are copied with a second thread: it checks the kernel's copies of
-  // a plain file window by window behind them (`read_chunk` bytes, a mebibyte by default), reads
-  // and widens ahead what goes through memory, and plans the copies the CSV options change.
+  // a plain file window by window behind them (`read_chunk` bytes; by default four mebibytes),
+  // reads and widens ahead what goes through memory (a mebibyte a window), and plans the copies
+  // the CSV options change.
   std::int64_t pipeline_min = std::int64_t{8} << 20;
   // The output's buffer is written out once it holds this much.
   std::size_t flush_size = std::size_t{1} << 20;
