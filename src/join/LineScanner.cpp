@@ -1,6 +1,11 @@
 #include "join/LineScanner.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace calvenor {
 
@@ -247,12 +252,68 @@ char* WidenScalar(const char* in, std::size_t from, std::size_t size, char previ
   return out;
 }
 
+#if defined(__x86_64__)
+
+// Widens the whole 32-byte blocks of `in` from `from` on, with no branch on where the LFs are:
+// each block is spread over 32 to 64 bytes of `out`, a CR put before each lone LF, by one expand
+// of its bytes over the lanes that are not CRs. Those lanes are found with the bit tricks of
+// BMI2: each input byte stands for two slots (a CR slot, present only before a lone LF, then
+// the byte itself), and gathering the byte slots over the present slots gives the lanes. Stores
+// 64 bytes a block, so `out` needs 32 bytes of room past the widened bytes, as the other loops.
+// The byte before `from` must be readable. Returns where `out` and `from` stand afterwards.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi2,popcnt"))) char* WidenBlocksVbmi2(
+    const char* in, std::size_t& from, std::size_t size, char* out, std::int64_t& lines) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m512i crs = _mm512_set1_epi8('\r');
+  constexpr std::uint64_t kCrSlots = 0x5555555555555555;
+  constexpr std::uint64_t kByteSlots = 0xAAAAAAAAAAAAAAAA;
+  std::size_t i = from;
+  for (; size - i >= 32; i += 32) {
+    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i - 1));
+    const std::uint32_t feeds = _mm256_cmpeq_epi8_mask(block, lf);
+    const std::uint32_t lone = feeds & ~_mm256_cmpeq_epi8_mask(before, cr);
+    const std::uint64_t present = _pdep_u64(lone, kCrSlots) | kByteSlots;
+    const __mmask64 byte_lanes = _pext_u64(kByteSlots, present);
+    _mm512_storeu_si512(out,
+                        _mm512_mask_expand_epi8(crs, byte_lanes, _mm512_castsi256_si512(block)));
+    out += 32 + _mm_popcnt_u32(lone);
+    lines += _mm_popcnt_u32(feeds);
+  }
+  from = i;
+  return out;
+}
+
+using WidenBlocks = char* (*)(const char* in, std::size_t& from, std::size_t size, char* out,
+                              std::int64_t& lines);
+
+// The expanding loop where the processor has it, else none (the 16-byte loop does the work).
+WidenBlocks ChooseWidenBlocks() {
+  __builtin_cpu_init();
+  const bool expand = __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bw") &&
+                      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+  return expand ? WidenBlocksVbmi2 : nullptr;
+}
+
+#endif
+
 }  // namespace
 
 std::size_t WidenLoneLineFeeds(const char* in, std::size_t size, char previous, char* out,
                                std::int64_t& lines) {
   char* const begin = out;
   if (size == 0) return 0;
+#if defined(__x86_64__)
+  static const WidenBlocks widen_blocks = ChooseWidenBlocks();
+  if (widen_blocks != nullptr && size > 32) {
+    out = WidenScalar(in, 0, 1, previous, out, lines);
+    std::size_t from = 1;
+    out = widen_blocks(in, from, size, out, lines);
+    out = WidenScalar(in, from, size, previous, out, lines);
+    return static_cast<std::size_t>(out - begin);
+  }
+#endif
 #if defined(__SSE2__)
   // The first byte looks back at `previous`, so the first block goes the scalar way; so does the
   // tail, where a block would read past the end.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ std::string Repeat(const std::string& part, int times) {
   return text;
 }
 
+// CRs, LFs and other bytes in a fixed random mix: any number of lone LFs in one block, CR LF
+// pairs split across blocks, runs of CRs.
+std::string Jumbled(std::size_t size) {
+  std::string text;
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1664525 + 1013904223;
+    text += "xx\r\n\n,"[(state >> 24) % 6];
+  }
+  return text;
+}
+
 // LFs and CR LFs at every distance from a block's start, and lines longer than a block.
 std::string Staggered() {
   std::string text;
@@ -49,14 +62,19 @@ TEST_P(WidenTest, GivesTheWidenedTextWhereverItIsCut) {
   const std::string& text = GetParam().text;
   const std::string expected = Widened(text);
   const auto lfs = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n'));
+  // Each piece gets exactly the room the function asks for, so that a store past it is an
+  // overflow the address sanitizer sees.
+  const auto widen = [](const char* in, std::size_t size, char previous, std::int64_t& lines) {
+    std::vector<char> room(2 * size + 32);
+    room.resize(WidenLoneLineFeeds(in, size, previous, room.data(), lines));
+    return std::string(room.begin(), room.end());
+  };
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     SCOPED_TRACE(cut);
-    std::string out(2 * text.size() + 64, '\0');
     std::int64_t lines = 0;
-    std::size_t written = WidenLoneLineFeeds(text.data(), cut, 0, out.data(), lines);
-    written += WidenLoneLineFeeds(text.data() + cut, text.size() - cut,
-                                  cut == 0 ? '\0' : text[cut - 1], out.data() + written, lines);
-    out.resize(written);
+    const std::string out =
+        widen(text.data(), cut, 0, lines) +
+        widen(text.data() + cut, text.size() - cut, cut == 0 ? '\0' : text[cut - 1], lines);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(lines, lfs);
   }
@@ -83,14 +101,13 @@ TEST_P(WidenTest, ScanFindsTheLoneLineFeedsWhereverItIsCut) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, WidenTest,
-    ::testing::Values(WidenCase{"Empty", ""}, WidenCase{"OneByte", "a"}, WidenCase{"LoneLf", "\n"},
-                      WidenCase{"CrLf", "\r\n"}, WidenCase{"LoneCrIsText", "a\rb\r"},
-                      WidenCase{"Mixed", "a\nb\r\nc\n\n\r\r\nd"},
-                      WidenCase{"ShortLfLines", Repeat("abc\n", 40)},
-                      WidenCase{"CrLfLines", Repeat("0123456789,abcdefghij\r\n", 8)},
-                      WidenCase{"Staggered", Staggered()},
-                      WidenCase{"NoLineEnd", std::string(100, 'y')},
-                      WidenCase{"ManyLineFeeds", std::string(5000, '\n')}),
+    ::testing::Values(
+        WidenCase{"Empty", ""}, WidenCase{"OneByte", "a"}, WidenCase{"LoneLf", "\n"},
+        WidenCase{"CrLf", "\r\n"}, WidenCase{"LoneCrIsText", "a\rb\r"},
+        WidenCase{"Mixed", "a\nb\r\nc\n\n\r\r\nd"}, WidenCase{"ShortLfLines", Repeat("abc\n", 40)},
+        WidenCase{"CrLfLines", Repeat("0123456789,abcdefghij\r\n", 8)},
+        WidenCase{"Staggered", Staggered()}, WidenCase{"NoLineEnd", std::string(100, 'y')},
+        WidenCase{"ManyLineFeeds", std::string(5000, '\n')}, WidenCase{"Jumbled", Jumbled(700)}),
     [](const ::testing::TestParamInfo<WidenCase>& row) { return row.param.name; });
 
 }  // namespace
