@@ -294,7 +294,8 @@ void VerticalAppend::CopyBytes(SniffedFile& source, Procedure& procedure, bool f
   // An output that is not a regular file (a pipe) takes no kernel copies.
   const std::int64_t kernel_copy_min =
       output_.file().seekable() ? tuning_.kernel_copy_min : INT64_MAX;
-  // A large plain file is copied in the kernel ahead of its verification.
+  // A large plain file is read ahead on the second thread (or copied in the kernel ahead of its
+  // check).
   if (source.file.seekable() && output_.file().seekable() && !plan.records && !plan.cr_lines &&
       plan.prefix.empty() && plan.first_prefix.empty() &&
       source.file.size_at_open() >= tuning_.pipeline_min) {
@@ -352,6 +353,7 @@ void VerticalAppend::CopyAhead(const FileHandle& source, Procedure& procedure, s
     ~Release() { verifier.Discard(); }
   } release{*verifier_};
   AheadCopy copy{&source, start};
+  copy.kernel = tuning_.copy_in_kernel;
   // The first window is read at once: it tells whether the file's lines end in lone LFs.
   for (bool more = WidenWindow(copy) > 0; more;) {
     if (copy.widen || !copy.kernel) {

@@ -69,9 +69,11 @@ class VerticalAppend : public Join {
     // Lone LFs are frequent: windows are widened through memory.
     bool widen = true;
   };
-  // Copies a plain 8-bit file from `start`, every line ended by CR LF: windows already in form
-  // are copied in the kernel and checked behind the copy by the run's one verifier; a window
-  // found out of form is taken back and widened through memory.
+  // Copies a plain 8-bit file from `start`, every line ended by CR LF: the run's one verifier
+  // reads windows ahead, checks them in place and widens those with lone LFs, while this thread
+  // writes them. With `copy_in_kernel`, windows already in form are copied in the kernel and
+  // checked behind the copy instead; a window found out of form is taken back and widened
+  // through memory.
   void CopyAhead(const FileHandle& source, Procedure& procedure, std::int64_t start);
   // Copies the next window in the kernel and posts it to the verifier; false when the kernel
   // copied nothing, so that the window is to go through memory.

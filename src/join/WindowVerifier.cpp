@@ -1,6 +1,7 @@
 #include "join/WindowVerifier.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "join/LineEnds.h"
 
@@ -227,19 +228,24 @@ WindowVerifier::Verdict WindowVerifier::Widen(const Window& window, unsigned gen
                         static_cast<std::size_t>(
                             2 * std::min<std::int64_t>(window.length, std::int64_t{1} << 30) + 32));
   verdict.bytes.resize(kHeadroom);
-  char* const data = buffer_.data() + kBefore;
   char previous = verdict.previous;
+  // A piece is read straight into the window's bytes and checked there: lines already ended
+  // by CR LF cost no copy. After a piece with a lone LF the next one most likely has them too
+  // and is read aside and widened into place at once.
+  bool in_place = true;
   try {
     while (verdict.read < window.length) {
       if (generation != generation_.load(std::memory_order_relaxed)) break;
       const auto want = static_cast<std::size_t>(std::min<std::int64_t>(
           window.length - verdict.read, static_cast<std::int64_t>(kPieceSize)));
-      const std::size_t got = window.source->ReadAt(data, want, window.offset + verdict.read);
-      if (got == 0) break;
-      char* const out = verdict.bytes.Room(2 * got + 32);
-      verdict.bytes.Commit(WidenLoneLineFeeds(data, got, previous, out, verdict.lines));
-      previous = data[got - 1];
-      verdict.read += static_cast<std::int64_t>(got);
+      const Piece piece =
+          ReadPiece(*window.source, verdict.bytes.Room(2 * want + 32), want,
+                    window.offset + verdict.read, previous, in_place, verdict.lines);
+      if (piece.read == 0) break;
+      verdict.bytes.Commit(piece.written);
+      verdict.read += static_cast<std::int64_t>(piece.read);
+      previous = verdict.bytes.data()[verdict.bytes.size() - 1];  // widening ends as the text
+      in_place = !piece.widened;
     }
   } catch (const std::exception&) {
     verdict.failure = std::current_exception();  // what was read before it is still written
@@ -247,6 +253,29 @@ WindowVerifier::Verdict WindowVerifier::Widen(const Window& window, unsigned gen
   verdict.last = previous;
   last_ = previous;
   return verdict;
+}
+
+WindowVerifier::Piece WindowVerifier::ReadPiece(const FileHandle& source, char* out,
+                                                std::size_t want, std::int64_t at, char previous,
+                                                bool in_place, std::int64_t& lines) {
+  char* const aside = buffer_.data() + kBefore;
+  Piece piece;
+  piece.read = source.ReadAt(in_place ? out : aside, want, at);
+  if (piece.read == 0) return piece;
+  if (in_place) {
+    // The byte before `out` is free room or the last byte written, which is `previous`.
+    out[-1] = previous;
+    std::int64_t counted = 0;
+    if (LinesEndInCrLf(out, piece.read, counted)) {
+      lines += counted;
+      piece.written = piece.read;
+      return piece;
+    }
+    std::memcpy(aside, out, piece.read);
+  }
+  piece.widened = true;
+  piece.written = WidenLoneLineFeeds(aside, piece.read, previous, out, lines);
+  return piece;
 }
 
 }  // namespace calvenor

@@ -79,6 +79,16 @@ class WindowVerifier {
   void Run(const std::stop_token& stop);
   Verdict Verify(const Window& window, unsigned generation);
   Verdict Widen(const Window& window, unsigned generation);
+  struct Piece {
+    std::size_t read = 0;     // bytes read from the source
+    std::size_t written = 0;  // bytes they became
+    bool widened = false;     // they held a lone LF
+  };
+  // Reads up to `want` bytes at `at` and writes them to `out` with every line ended by CR LF:
+  // read into place and checked there when `in_place`, else read aside and widened at once.
+  // The byte before `out` must be writable.
+  Piece ReadPiece(const FileHandle& source, char* out, std::size_t want, std::int64_t at,
+                  char previous, bool in_place, std::int64_t& lines);
 
   mutable std::mutex mutex_;
   std::condition_variable_any posted_;
