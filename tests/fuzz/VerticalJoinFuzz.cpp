@@ -106,11 +106,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
 
 // Where the output first differs from the expected bytes, with a few bytes of each from there.
 std::string Difference(const std::string& expected, const std::string& out) {
-  const auto at = static_cast<std::size_t>(
-      std::mismatch(expected.begin(), expected.begin() + std::min(expected.size(), out.size()),
-                    out.begin())
-          .first -
-      expected.begin());
+  std::size_t at = 0;
+  while (at < expected.size() && at < out.size() && expected[at] == out[at]) ++at;
   const auto around = [at](const std::string& s) {
     return Hex(std::string_view(s).substr(std::min(at, s.size()), 24));
   };
@@ -176,13 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             host.messages == std::vector<QString>{QString::fromLatin1(kDoneMessage)},
         "the join ends with Done.");
   Check(left == files.size() + 1, "no temporary file is left behind");
-  Check(out == expected, "the output is every file widened, in order",
-        "window " + std::to_string(tuning.read_chunk) + ", pipeline_min " +
-            std::to_string(tuning.pipeline_min) + ", flush " + std::to_string(tuning.flush_size) +
-            ", files of " + [&] {
-              std::string sizes;
-              for (const std::string& file : files) sizes += std::to_string(file.size()) + " ";
-              return sizes;
-            }() + "bytes\n" + Difference(expected, out));
+  if (out != expected) {
+    std::string sizes;
+    for (const std::string& file : files) sizes += std::to_string(file.size()) + " ";
+    Fail("the output is every file widened, in order",
+         "window " + std::to_string(tuning.read_chunk) + ", pipeline_min " +
+             std::to_string(tuning.pipeline_min) + ", flush " + std::to_string(tuning.flush_size) +
+             ", files of " + sizes + "bytes\n" + Difference(expected, out));
+  }
   return 0;
 }
