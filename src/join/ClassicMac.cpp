@@ -1,15 +1,20 @@
 #include "join/ClassicMac.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "base/Failures.h"
+#include "join/ByteBuffer.h"
 
 namespace calvenor {
 
 namespace {
 
 constexpr std::size_t kLookSize = std::size_t{64} << 10;
+// Nearly every file shows a CR LF or an LF within its first few lines, which settles it: a
+// short look first spares reading (and allocating) the whole look for each of many files.
+constexpr std::size_t kQuickLookSize = 4096;
 
 template <class Unit>
 bool HasLineFeed(const Unit* units, std::size_t count) {
@@ -20,8 +25,26 @@ bool Raw(const SniffedEncoding& sniffed) {
   return sniffed.encoding == Encoding::kAnsi || sniffed.encoding == Encoding::kUtf8Bom;
 }
 
+// True when the first line end within the file's first few bytes is a CR LF or an LF.
+bool FirstLineEndsInLineFeed(FileHandle& file, const SniffedEncoding& sniffed) {
+  std::array<char, kQuickLookSize> bytes;
+  const std::size_t got = file.PeekSome(bytes.data(), bytes.size());
+  const auto mark = static_cast<std::size_t>(sniffed.mark_size);
+  if (got <= mark) return false;
+  const std::string_view start(bytes.data() + mark, got - mark);
+  if (Raw(sniffed)) {
+    return FindFirstLineEnd(start.data(), start.size(), false) == FirstLineEnd::kLineFeed;
+  }
+  UnitDecoder decoder(sniffed.encoding);
+  std::u16string units;
+  decoder.Decode(start, units);
+  return FindFirstLineEnd(units.data(), units.size(), false) == FirstLineEnd::kLineFeed;
+}
+
 bool LooksClassicMac(FileHandle& file, const SniffedEncoding& sniffed) {
-  std::vector<char> bytes(kLookSize);
+  // A stream is looked at once only: a second look could wait for more than its writer sent.
+  if (file.seekable() && FirstLineEndsInLineFeed(file, sniffed)) return false;
+  ReadBuffer bytes(kLookSize);
   const std::size_t got = file.PeekSome(bytes.data(), bytes.size());
   const auto mark = static_cast<std::size_t>(sniffed.mark_size);
   if (got <= mark) return false;

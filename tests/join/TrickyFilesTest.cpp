@@ -493,6 +493,12 @@ TEST_P(ClassicMacTest, FirstLoneCrAndNoLineFeed) {
 // An LF far past the look at the start still makes an ordinary file.
 const std::string kLateLf = "a\r" + std::string(200000, 'x') + "\n";
 const std::string kLongMac = "a\r" + std::string(200000, 'x') + "\r";
+// The first line end at the edge of the first few kilobytes, which a short look settles alone:
+// a CR as the look's last byte may be half of a CR LF; a first line longer than the look.
+const std::string kCrAtLookEdge = std::string(4095, 'x') + "\r" + "y\r";
+const std::string kCrLfAcrossLookEdge = std::string(4095, 'x') + "\r\n" + "y\r";
+const std::string kLongFirstLine = std::string(5000, 'x') + "\r" + "y\r";
+const std::string kLongFirstLineLf = std::string(5000, 'x') + "\n" + "y\r";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ClassicMacTest,
@@ -502,6 +508,12 @@ INSTANTIATE_TEST_SUITE_P(
                       MacRow{"cr_then_lf", "a\rb\n", false},
                       MacRow{"crlf_then_cr", "a\r\nb\rc", false}, MacRow{"late_lf", kLateLf, false},
                       MacRow{"long_mac", kLongMac, true}, MacRow{"utf16_cr", Utf16("a\rb\r"), true},
+                      MacRow{"cr_at_look_edge", kCrAtLookEdge, true},
+                      MacRow{"crlf_across_look_edge", kCrLfAcrossLookEdge, false},
+                      MacRow{"long_first_line", kLongFirstLine, true},
+                      MacRow{"long_first_line_lf", kLongFirstLineLf, false},
+                      MacRow{"utf16_long_first_line", Utf16(std::string(3000, 'x') + "\ry\r"),
+                             true},
                       MacRow{"utf16_crlf", Utf16("a\r\nb"), false},
                       MacRow{"mark_then_cr",
                              "\xEF\xBB\xBF"
