@@ -5,8 +5,10 @@
 // reads of 1, 2, 7 or 64 bytes or the default size, so that CR LF files are copied in the kernel
 // window by window and checked behind the copy, a window with a lone LF is taken back and widened
 // through memory, and LF files are read and widened ahead. Some runs send the smaller files
-// through the planner instead, so that the two ways meet in one output. The files lie in a
-// private temporary folder (the kernel copy needs real files), removed after every run.
+// through the planner instead, so that the two ways meet in one output. Some files begin with a
+// UTF-8 mark, which is never copied: the output begins with one only when the first file has one
+// and something after it. The files lie in a private temporary folder (the kernel copy needs real
+// files), removed after every run.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -123,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t window = input.Byte();
   const std::uint8_t flush = input.Byte();
   const std::uint8_t pipeline = input.Byte();
-  const std::uint8_t kernel_copy_min = input.Byte();
+  // The low bits give the kernel-copy minimum; with the top bit, bits 4 to 6 put a mark at the
+  // start of the first, second and third file.
+  const std::uint8_t copy_min_and_marks = input.Byte();
   const int count = 1 + input.Byte() % 3;
   // The default window (0) leaves the engine its own sizes: one window holds a whole file here.
   const std::size_t window_size = BufferSize(window, 0);
@@ -135,13 +139,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const JoinTuning tuning{
       .read_chunk = window_size,
-      .kernel_copy_min = 1 + kernel_copy_min % 32,
+      .kernel_copy_min = 1 + copy_min_and_marks % 16,
       // Mostly every file is copied ahead; else only those at least this large.
       .pipeline_min = pipeline % 4 != 0 ? 0 : std::int64_t{64} * (pipeline >> 2),
       .flush_size = BufferSize(flush, JoinTuning().flush_size),
       .checkpoint_interval = {}};
 
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  auto marked = [&](std::size_t i) {
+    return copy_min_and_marks >= 0x80 && (copy_min_and_marks >> (4 + i) & 1) != 0;
+  };
   std::string expected;
+  if (marked(0) && !files[0].empty()) expected += kMark;
   for (const std::string& file : files) expected += Widened(file);
 
   QTemporaryDir folder;
@@ -150,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host.folder = folder.path();
   for (std::size_t i = 0; i < files.size(); ++i) {
     host.entries.append(folder.filePath(QStringLiteral("%1.csv").arg(i)));
-    WriteFile(host.entries.back(), files[i]);
+    WriteFile(host.entries.back(), (marked(i) ? std::string(kMark) : std::string()) + files[i]);
   }
   JoinCommand command;
   command.SetTuning(tuning);
