@@ -110,6 +110,9 @@ class FileHandle {
   bool SameFileAs(const FileHandle& other) const;
   // Words added to every failure of this file (for an output: what became of the old file).
   void SetFailureNote(QString note) { failure_note_ = std::move(note); }
+  // Throws this file's failure at `doing` with the system's reason `error`, worded and noted as
+  // its own reads and writes fail: an OutputFailure for an output, else a StepFailure.
+  [[noreturn]] void Fail(const char* doing, int error) const;
   void Close();
 
  private:
@@ -117,7 +120,6 @@ class FileHandle {
       : fd_(fd), path_(std::move(path)), output_(output) {}
   // Records what fstat tells of a freshly opened descriptor; fails with `doing` for a folder.
   void TakeStatus(const char* doing);
-  [[noreturn]] void Fail(const char* doing, int error) const;
   static void CloseDescriptor(int fd) noexcept;
   // Waits until a stream has something to read (or has ended), passing the wait checks.
   void AwaitInput() const;

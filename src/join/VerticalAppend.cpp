@@ -410,9 +410,7 @@ bool VerticalAppend::SettleVerdicts(AheadCopy& copy, std::size_t keep) {
     // The window and every copy after it are taken back; the window is read again.
     verifier_->Discard();
     if (!output_.TruncateTo(verdict.window.out_start, verdict.previous)) {
-      throw OutputFailure(QStringLiteral("Cannot write to ") + output_.file().path() +
-                              QStringLiteral(": ") + ErrnoText(errno),
-                          std::error_code(errno, std::generic_category()));
+      output_.file().Fail("Cannot write to", errno);  // with the note on the old output
     }
     copy.offset = verdict.window.offset;
     copy.previous = verdict.previous;

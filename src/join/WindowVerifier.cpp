@@ -110,7 +110,8 @@ bool LinesEndInCrLf(const char* data, std::size_t size, std::int64_t& lines) {
   if (!scan_blocks(data, size, i, lines)) return false;
   for (; i < size; ++i) {
     if (data[i] != '\n') continue;
-    if (data[i - 1] != '\r') return false;
+    // At 0 this is the byte before `data`: a signed index keeps its address from wrapping.
+    if (data[static_cast<std::ptrdiff_t>(i) - 1] != '\r') return false;
     ++lines;
   }
   return true;

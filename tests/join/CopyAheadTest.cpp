@@ -4,6 +4,7 @@
 // file fall inside a window, on its first byte and on its last.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <functional>
 
 #include "join/FaultySystemCalls.h"
@@ -145,6 +146,33 @@ TEST_P(CopyAheadTest, FailureAfterAWindowTakenBackKeepsWholeLines) {
     ASSERT_EQ(host_.reports.size(), 1u);
     EXPECT_EQ(host_.reports[0].step, 130);
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("Input/output error")));
+  }
+}
+
+// A window found out of form is taken back by cutting the output; where the output cannot be
+// cut, the run stops with the output's failure and the system's reason, the old output stays as
+// it was and no temporary file is left.
+TEST_P(CopyAheadTest, OutputThatCannotBeCutBackStopsTheRun) {
+  for (const int error : {EIO, EPERM}) {
+    SCOPED_TRACE(error);
+    fixture_.Write(QStringLiteral("out/joined.csv"), "old\r\n");
+    std::string text = CrLfLines(FileSize());
+    LoneLineFeed(text, 5 * window() + window() / 2);
+    Faults faults;
+    faults.truncate_error = error;
+    FaultySystemCalls calls(std::move(faults));
+    EXPECT_EQ(Join({text, "end\r\n"}, JoinDirection::kVertical), "old\r\n");
+    EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
+    ASSERT_EQ(host_.reports.size(), 1u);
+    const QString& description = host_.reports[0].description;
+    EXPECT_EQ(host_.reports[0].step, 130);
+    EXPECT_TRUE(description.startsWith(QStringLiteral("Cannot write to ")) &&
+                description.contains(QStringLiteral(": ") + ErrnoText(error)) &&
+                description.endsWith(QStringLiteral("(the old joined.csv was left untouched)")))
+        << description.toStdString();
+    EXPECT_TRUE(host_.messages.empty());
+    EXPECT_EQ(QDir(host_.folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("joined.csv")});
   }
 }
 

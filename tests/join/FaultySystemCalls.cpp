@@ -145,6 +145,14 @@ int FaultyUnlinkAt(int folder, const char* path, int flags) {
   return Native().unlinkat(folder, path, flags);
 }
 
+int FaultyFtruncate(int fd, off_t size) {
+  if (faults.truncate_error != 0) {
+    errno = faults.truncate_error;
+    return -1;
+  }
+  return Native().ftruncate(fd, size);
+}
+
 // The calls without faults are the native table's own.
 const SystemCalls kFaulty = [] {
   SystemCalls calls = NativeSystemCalls();
@@ -157,6 +165,7 @@ const SystemCalls kFaulty = [] {
   calls.openat = FaultyOpenAt;
   calls.renameat = FaultyRenameAt;
   calls.unlinkat = FaultyUnlinkAt;
+  calls.ftruncate = FaultyFtruncate;
   return calls;
 }();
 

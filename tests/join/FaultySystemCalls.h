@@ -25,6 +25,8 @@ struct Faults {
   QString refuse_unlink_name;
   // Renames fail with this error (0: they work).
   int rename_error = 0;
+  // Truncations (ftruncate, of any file) fail with this error (0: they work).
+  int truncate_error = 0;
 };
 
 // Puts a misbehaving table of system calls in place while it lives.

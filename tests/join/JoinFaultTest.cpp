@@ -200,7 +200,9 @@ TEST_F(JoinFaultTest, FileThatShrinksOrGrowsWhileCopied) {
 // A cancel is honoured inside one long line, whatever the input: a line of a file, or
 // /dev/zero, which never ends.
 TEST_F(JoinFaultTest, CancelIsHonouredInsideOneLongLine) {
-  tuning_ = Tuned(0, 64 << 10, 8 << 20, 64 << 10);
+  // Windows and reads of a quarter megabyte, whatever the engine's own sizes: the long line then
+  // spans dozens of them, each with its checkpoint.
+  tuning_ = Tuned(256 << 10, 64 << 10, 8 << 20, 64 << 10);
   tuning_.checkpoint_interval = {};
   // Should a cancel be missed, the output stops at this size instead of filling the disk.
   const testing::FileSizeLimit guard(64 << 20);
