@@ -1,7 +1,8 @@
-// The vertical copy of large plain files: windows copied in the kernel ahead of their check, a
-// window with a lone LF taken back and widened through memory, files that go through memory
-// read ahead once. Run at several window sizes, so that lone LFs, CR LF pairs and the end of the
-// file fall inside a window, on its first byte and on its last.
+// The vertical copy of large plain files, both ways: windows read ahead on the second thread,
+// checked there and widened where they hold a lone LF; or (copy_in_kernel) windows copied in the
+// kernel ahead of their check, a window with a lone LF taken back and widened through memory.
+// Run at several window sizes, so that lone LFs, CR LF pairs and the end of the file fall inside
+// a window, on its first byte and on its last.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -36,16 +37,26 @@ void LoneLineFeed(std::string& text, std::size_t at) {
 struct WindowRow {
   const char* name;
   std::size_t window;
+  bool in_kernel;
 };
 
-const WindowRow kWindows[] = {
-    {"window_7", 7}, {"window_64", 64}, {"window_4099", 4099}, {"window_64k", 65536}};
+const WindowRow kKernelWindows[] = {{"window_7", 7, true},
+                                    {"window_64", 64, true},
+                                    {"window_4099", 4099, true},
+                                    {"window_64k", 65536, true}};
+const WindowRow kMemoryWindows[] = {{"window_7", 7, false},
+                                    {"window_64", 64, false},
+                                    {"window_4099", 4099, false},
+                                    {"window_64k", 65536, false}};
+
+std::string RowName(const ::testing::TestParamInfo<WindowRow>& row) { return row.param.name; }
 
 class CopyAheadTest : public testing::JoinFixture, public ::testing::WithParamInterface<WindowRow> {
  protected:
   void SetUp() override {
     // Every file is copied ahead, in windows of the row's size.
     tuning_ = Tuned(GetParam().window, 16, 0, GetParam().window);
+    tuning_.copy_in_kernel = GetParam().in_kernel;
   }
   std::size_t window() const { return GetParam().window; }
   // Twelve windows and a few bytes.
@@ -149,10 +160,13 @@ TEST_P(CopyAheadTest, FailureAfterAWindowTakenBackKeepsWholeLines) {
   }
 }
 
+// Only a copy in the kernel is ever taken back.
+class KernelCopyAheadTest : public CopyAheadTest {};
+
 // A window found out of form is taken back by cutting the output; where the output cannot be
 // cut, the run stops with the output's failure and the system's reason, the old output stays as
 // it was and no temporary file is left.
-TEST_P(CopyAheadTest, OutputThatCannotBeCutBackStopsTheRun) {
+TEST_P(KernelCopyAheadTest, OutputThatCannotBeCutBackStopsTheRun) {
   for (const int error : {EIO, EPERM}) {
     SCOPED_TRACE(error);
     fixture_.Write(QStringLiteral("out/joined.csv"), "old\r\n");
@@ -190,10 +204,9 @@ TEST_P(CopyAheadTest, LinesCopiedAheadAreCounted) {
                                          QStringLiteral("Processing string 20000 in file 0.csv")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CopyAheadTest, ::testing::ValuesIn(kWindows),
-                         [](const ::testing::TestParamInfo<WindowRow>& row) {
-                           return std::string(row.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kernel, CopyAheadTest, ::testing::ValuesIn(kKernelWindows), RowName);
+INSTANTIATE_TEST_SUITE_P(Memory, CopyAheadTest, ::testing::ValuesIn(kMemoryWindows), RowName);
+INSTANTIATE_TEST_SUITE_P(Kernel, KernelCopyAheadTest, ::testing::ValuesIn(kKernelWindows), RowName);
 
 // The check behind the copy: a lone LF is found wherever it lies in a block of 64 bytes, the byte
 // before the data included, and every LF is counted.
