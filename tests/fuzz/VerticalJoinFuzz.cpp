@@ -2,9 +2,10 @@
 // not preceded by CR becomes CR LF, a last line without terminator is ended by CR LF, an empty
 // file adds nothing, and a file whose first line end is a lone CR and that holds no LF has its
 // CRs as line ends. The join runs through the command, as the window starts it, with windows and
-// reads of 1, 2, 7 or 64 bytes or the default size, so that CR LF files are copied in the kernel
-// window by window and checked behind the copy, a window with a lone LF is taken back and widened
-// through memory, and LF files are read and widened ahead. Some runs send the smaller files
+// reads of 1, 2, 7 or 64 bytes or the default size, both ways of copying a large plain file:
+// windows read ahead on the second thread, checked there and widened where they hold a lone LF;
+// or windows copied in the kernel and checked behind the copy, a window with a lone LF taken back
+// and widened through memory. Some runs send the smaller files
 // through the planner instead, so that the two ways meet in one output. Some files begin with a
 // UTF-8 mark, which is never copied: the output begins with one only when the first file has one
 // and something after it. The files lie in a private temporary folder (the kernel copy needs real
@@ -122,6 +123,8 @@ std::string Difference(const std::string& expected, const std::string& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput input(data, size);
+  // The low bits choose the window; the top bit reads windows ahead instead of copying them in
+  // the kernel.
   const std::uint8_t window = input.Byte();
   const std::uint8_t flush = input.Byte();
   const std::uint8_t pipeline = input.Byte();
@@ -130,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t copy_min_and_marks = input.Byte();
   const int count = 1 + input.Byte() % 3;
   // The default window (0) leaves the engine its own sizes: one window holds a whole file here.
-  const std::size_t window_size = BufferSize(window, 0);
+  const std::size_t window_size = BufferSize(window & 0x7F, 0);
   std::vector<std::string> files;
   for (int i = 0; i < count; ++i) {
     files.push_back(FileText(i + 1 < count ? input.Take(input.Byte()) : input.Rest(),
@@ -144,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .pipeline_min = pipeline % 4 != 0 ? 0 : std::int64_t{64} * (pipeline >> 2),
       .flush_size = BufferSize(flush, JoinTuning().flush_size),
       .checkpoint_interval = {},
-      // Half the runs copy in the kernel with the check behind the copy.
-      .copy_in_kernel = window >= 0x80};
+      .copy_in_kernel = window < 0x80};
 
   constexpr std::string_view kMark = "\xEF\xBB\xBF";
   auto marked = [&](std::size_t i) {
@@ -188,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string sizes;
     for (const std::string& file : files) sizes += std::to_string(file.size()) + " ";
     Fail("the output is every file widened, in order",
-         "window " + std::to_string(tuning.read_chunk) + ", pipeline_min " +
+         "window " + std::to_string(tuning.read_chunk) +
+             (tuning.copy_in_kernel ? " in the kernel" : " through memory") + ", pipeline_min " +
              std::to_string(tuning.pipeline_min) + ", flush " + std::to_string(tuning.flush_size) +
              ", files of " + sizes + "bytes\n" + Difference(expected, out));
   }

@@ -51,7 +51,8 @@ inline std::string CrLf(const std::string& text) {
 }
 
 // The engine's sizes at their smallest and at their defaults: reads of 1, 2, 7 and 64 bytes,
-// kernel copies of a few bytes, files scanned on the second thread, and writes every few bytes.
+// kernel copies of a few bytes, files scanned on the second thread (read ahead there, or with 2
+// bytes copied in the kernel window by window and checked there), and writes every few bytes.
 // Reads then end inside CR LF pairs, marks and UTF-16 units, and lines are longer than a buffer
 // or cross its end.
 struct TuningRow {
@@ -60,17 +61,18 @@ struct TuningRow {
 };
 
 inline JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::int64_t pipeline_min,
-                        std::size_t flush_size) {
+                        std::size_t flush_size, bool copy_in_kernel = false) {
   return JoinTuning{.read_chunk = chunk,
                     .kernel_copy_min = kernel_copy_min,
                     .pipeline_min = pipeline_min,
                     .flush_size = flush_size,
-                    .checkpoint_interval = {}};
+                    .checkpoint_interval = {},
+                    .copy_in_kernel = copy_in_kernel};
 }
 
 inline const std::vector<TuningRow> kTuningRows = {
     {"chunk 1", Tuned(1, 1, 0, 1)},
-    {"chunk 2", Tuned(2, 3, 5, 2)},
+    {"chunk 2", Tuned(2, 3, 5, 2, true)},
     {"chunk 7", Tuned(7, 4, std::int64_t{1} << 40, 5)},
     {"chunk 64", Tuned(64, 16, 0, 64)},
     {"defaults", JoinTuning()},
