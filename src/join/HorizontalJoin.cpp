@@ -234,8 +234,11 @@ class HorizontalJoin::ResultRows {
 
  private:
   // The result is created with its first row (or when a long first row must be written away).
+  // Its full buffers are written on a second thread while the rows after them are made.
   void OpenResult() {
-    if (!output_.IsOpen()) output_.Open(join_.target_);
+    if (output_.IsOpen()) return;
+    output_.Open(join_.target_);
+    output_.WriteBehind();
   }
 
   HorizontalJoin& join_;

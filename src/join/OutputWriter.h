@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "base/FileHandle.h"
@@ -16,14 +17,20 @@ class OutputWriter {
  public:
   static constexpr std::size_t kDefaultFlushSize = std::size_t{1} << 20;
 
-  explicit OutputWriter(std::size_t flush_size = kDefaultFlushSize)
-      : flush_size_(std::max<std::size_t>(flush_size, 1)) {}
+  explicit OutputWriter(std::size_t flush_size = kDefaultFlushSize);
+  ~OutputWriter();
+  OutputWriter(const OutputWriter&) = delete;
+  OutputWriter& operator=(const OutputWriter&) = delete;
 
   // Opens the target's file. Text already in the buffer stays there and is written with the
   // next flush.
   void Open(OutputTarget& target);
   // Writes to a file the join has opened itself (a temporary file of a grouped join).
   void Open(FileHandle file);
+  // From now on full buffers are written on a thread of their own while the next one fills, when
+  // the output is a regular file (a stream is written as it goes). A failure of such a write is
+  // thrown by the next call that writes, truncates or closes.
+  void WriteBehind();
   bool IsOpen() const { return file_.IsOpen(); }
   const FileHandle& file() const { return file_; }
   std::size_t flush_size() const { return flush_size_; }
@@ -60,6 +67,10 @@ class OutputWriter {
   // Counts `copied` bytes of `source` from `offset` as written, the last thing written; returns
   // them.
   std::int64_t NoteCopied(const FileHandle& source, std::int64_t offset, std::int64_t copied);
+  // Waits until the buffer handed to the writing thread is written; throws its failure.
+  void Drain();
+
+  class Behind;
 
   FileHandle file_;
   ByteBuffer buffer_;
@@ -69,6 +80,7 @@ class OutputWriter {
   // The end of the last kernel copy, when it was the last thing written.
   const FileHandle* copy_source_ = nullptr;
   std::int64_t copy_end_ = 0;
+  std::unique_ptr<Behind> behind_;  // last: its thread stops before the file closes
 };
 
 }  // namespace calvenor

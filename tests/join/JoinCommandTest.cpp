@@ -428,6 +428,10 @@ TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
     ASSERT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("joined.csv")));
+    // A horizontal result is written on a second thread; its failure is still the write's step.
+    if (direction == JoinDirection::kHorizontal) {
+      EXPECT_EQ(host_.reports[0].step, 200);
+    }
     EXPECT_TRUE(host_.messages.empty());
   }
 }
