@@ -20,16 +20,16 @@ struct JoinTuning {
   // reads and widens ahead what goes through memory (a mebibyte a window), and plans the copies
   // the CSV options change.
   std::int64_t pipeline_min = std::int64_t{8} << 20;
-  // Large plain files are copied in the kernel window by window and checked behind the copy,
-  // rather than read ahead on the second thread and written from memory. Off by default: on
-  // ext4 reading and writing ran 1.4 times as fast as the kernel's copy on two cores, 1.2 times
-  // on one; a file system that copies on its server could make the kernel's copy the faster.
-  bool copy_in_kernel = false;
   // The output's buffer is written out once it holds this much.
   std::size_t flush_size = std::size_t{1} << 20;
   // The least time between two checkpoints of a long loop: often enough for a responsive
   // window and a cancel within a tenth of a second, rarely enough to cost nothing measurable.
   std::chrono::steady_clock::duration checkpoint_interval = std::chrono::milliseconds(20);
+  // Large plain files are copied in the kernel window by window and checked behind the copy,
+  // rather than read ahead on the second thread and written from memory. Off by default: on
+  // ext4 reading and writing ran 1.4 times as fast as the kernel's copy on two cores, 1.2 times
+  // on one; a file system that copies on its server could make the kernel's copy the faster.
+  bool copy_in_kernel = false;
 };
 
 }  // namespace calvenor

@@ -1,8 +1,8 @@
-// The vertical copy of large plain files, both ways: windows read ahead on the second thread,
-// checked there and widened where they hold a lone LF; or (copy_in_kernel) windows copied in the
-// kernel ahead of their check, a window with a lone LF taken back and widened through memory.
-// Run at several window sizes, so that lone LFs, CR LF pairs and the end of the file fall inside
-// a window, on its first byte and on its last.
+// The vertical copy of large plain files: windows read ahead, checked in place and widened where
+// they hold lone LFs; or, with `copy_in_kernel`, windows copied in the kernel ahead of their
+// check, a window with a lone LF taken back and widened through memory. Every file that goes
+// through memory is read once. Run at several window sizes, so that lone LFs, CR LF pairs and the
+// end of the file fall inside a window, on its first byte and on its last.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -34,22 +34,22 @@ void LoneLineFeed(std::string& text, std::size_t at) {
   if (at > 0) text[at - 1] = 'x';
 }
 
+// Each window size read ahead and written from memory (the default) and copied in the kernel
+// with its check behind the copy.
 struct WindowRow {
   const char* name;
   std::size_t window;
   bool in_kernel;
 };
 
-const WindowRow kKernelWindows[] = {{"window_7", 7, true},
-                                    {"window_64", 64, true},
-                                    {"window_4099", 4099, true},
-                                    {"window_64k", 65536, true}};
 const WindowRow kMemoryWindows[] = {{"window_7", 7, false},
                                     {"window_64", 64, false},
                                     {"window_4099", 4099, false},
                                     {"window_64k", 65536, false}};
-
-std::string RowName(const ::testing::TestParamInfo<WindowRow>& row) { return row.param.name; }
+const WindowRow kKernelWindows[] = {{"window_7", 7, true},
+                                    {"window_64", 64, true},
+                                    {"window_4099", 4099, true},
+                                    {"window_64k", 65536, true}};
 
 class CopyAheadTest : public testing::JoinFixture, public ::testing::WithParamInterface<WindowRow> {
  protected:
@@ -62,6 +62,9 @@ class CopyAheadTest : public testing::JoinFixture, public ::testing::WithParamIn
   // Twelve windows and a few bytes.
   std::size_t FileSize() const { return 12 * window() + 5; }
 };
+
+// What only the kernel's copy does: meet a refusal to copy, cut a window back.
+class KernelCopyAheadTest : public CopyAheadTest {};
 
 struct EditCase {
   const char* name;
@@ -119,7 +122,7 @@ TEST_P(CopyAheadTest, LoneLineFeedsAnywhereAreWidened) {
 }
 
 // Where the kernel declines to copy, every window is read once and written from what was read.
-TEST_P(CopyAheadTest, DecliningKernelCopiesReadEveryByteOnce) {
+TEST_P(KernelCopyAheadTest, DecliningKernelCopiesReadEveryByteOnce) {
   for (const int error : {EXDEV, ENOSYS, EINVAL}) {
     SCOPED_TRACE(error);
     std::string text = CrLfLines(FileSize());
@@ -159,9 +162,6 @@ TEST_P(CopyAheadTest, FailureAfterAWindowTakenBackKeepsWholeLines) {
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("Input/output error")));
   }
 }
-
-// Only a copy in the kernel is ever taken back.
-class KernelCopyAheadTest : public CopyAheadTest {};
 
 // A window found out of form is taken back by cutting the output; where the output cannot be
 // cut, the run stops with the output's failure and the system's reason, the old output stays as
@@ -204,9 +204,39 @@ TEST_P(CopyAheadTest, LinesCopiedAheadAreCounted) {
                                          QStringLiteral("Processing string 20000 in file 0.csv")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernel, CopyAheadTest, ::testing::ValuesIn(kKernelWindows), RowName);
+std::string RowName(const ::testing::TestParamInfo<WindowRow>& row) { return row.param.name; }
+
 INSTANTIATE_TEST_SUITE_P(Memory, CopyAheadTest, ::testing::ValuesIn(kMemoryWindows), RowName);
+INSTANTIATE_TEST_SUITE_P(Kernel, CopyAheadTest, ::testing::ValuesIn(kKernelWindows), RowName);
 INSTANTIATE_TEST_SUITE_P(Kernel, KernelCopyAheadTest, ::testing::ValuesIn(kKernelWindows), RowName);
+
+// Windows of the engine's own size, read in pieces: a piece with a lone LF is widened and the
+// piece after it read aside, a piece in form after it read in place again. Lone LFs on either
+// side of a piece's edge, a CR LF split by it, a run of pieces with lone LFs.
+class CopyAheadPiecesTest : public testing::JoinFixture {
+ protected:
+  void SetUp() override { tuning_ = Tuned(0, 16, 0, JoinTuning().flush_size); }
+};
+
+TEST_F(CopyAheadPiecesTest, PiecesWithAndWithoutLoneLineFeeds) {
+  constexpr std::size_t kPiece = std::size_t{64} << 10;
+  const std::size_t size = 3 * (std::size_t{1} << 20) + 777;
+  std::string text = CrLfLines(size);
+  for (const std::size_t at : {kPiece - 1, kPiece, 2 * kPiece + 1, 5 * kPiece - 1}) {
+    LoneLineFeed(text, at);
+  }
+  // A CR LF split by the edge of the seventh piece.
+  text[7 * kPiece - 1] = '\r';
+  text[7 * kPiece] = '\n';
+  // Lone LFs all through pieces 20 to 23, then pieces in form.
+  for (std::size_t at = 20 * kPiece; at < 24 * kPiece; at += 97) LoneLineFeed(text, at);
+  // A lone LF as the window's last byte and as the next window's first.
+  LoneLineFeed(text, (std::size_t{1} << 20) - 1);
+  LoneLineFeed(text, std::size_t{2} << 20);
+  EXPECT_EQ(Join({text, "end\r\n"}, JoinDirection::kVertical), CrLf(text) + "end\r\n");
+  EXPECT_EQ(result_.outcome, JoinOutcome::kDone);
+  EXPECT_TRUE(host_.reports.empty());
+}
 
 // The check behind the copy: a lone LF is found wherever it lies in a block of 64 bytes, the byte
 // before the data included, and every LF is counted.

@@ -65,9 +65,9 @@ inline JoinTuning Tuned(std::size_t chunk, std::int64_t kernel_copy_min, std::in
   return JoinTuning{.read_chunk = chunk,
                     .kernel_copy_min = kernel_copy_min,
                     .pipeline_min = pipeline_min,
-                    .copy_in_kernel = copy_in_kernel,
                     .flush_size = flush_size,
-                    .checkpoint_interval = {}};
+                    .checkpoint_interval = {},
+                    .copy_in_kernel = copy_in_kernel};
 }
 
 inline const std::vector<TuningRow> kTuningRows = {
