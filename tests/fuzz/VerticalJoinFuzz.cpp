@@ -147,7 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .pipeline_min = pipeline % 4 != 0 ? 0 : std::int64_t{64} * (pipeline >> 2),
       .flush_size = BufferSize(flush, JoinTuning().flush_size),
       .checkpoint_interval = {},
-      // Half the runs copy in the kernel with the check behind the copy.
       .copy_in_kernel = window < 0x80};
 
   constexpr std::string_view kMark = "\xEF\xBB\xBF";

@@ -55,8 +55,7 @@ class CopyAheadTest : public testing::JoinFixture, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     // Every file is copied ahead, in windows of the row's size.
-    tuning_ = Tuned(GetParam().window, 16, 0, GetParam().window);
-    tuning_.copy_in_kernel = GetParam().in_kernel;
+    tuning_ = Tuned(GetParam().window, 16, 0, GetParam().window, GetParam().in_kernel);
   }
   std::size_t window() const { return GetParam().window; }
   // Twelve windows and a few bytes.
