@@ -5,11 +5,11 @@
 // reads of 1, 2, 7 or 64 bytes or the default size, both ways of copying a large plain file:
 // windows read ahead on the second thread, checked there and widened where they hold a lone LF;
 // or windows copied in the kernel and checked behind the copy, a window with a lone LF taken back
-// and widened through memory. Some runs send the smaller files
-// through the planner instead, so that the two ways meet in one output. Some files begin with a
-// UTF-8 mark, which is never copied: the output begins with one only when the first file has one
-// and something after it. The files lie in a private temporary folder (the kernel copy needs real
-// files), removed after every run.
+// and widened through memory. Some runs send the smaller files through the planner instead, so
+// that the two ways meet in one output. Some files begin with a UTF-8 mark, which is never
+// copied: the output begins with one only when the first file has one and something after it.
+// The files lie in a private temporary folder (the kernel copy needs real files), removed after
+// every run.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
