@@ -42,6 +42,8 @@ class OutputWriter {
     if (buffer_.size() >= flush_size_) Flush();
   }
   void Flush();
+  // Waits until the buffer handed to the writing thread is written; throws its failure.
+  void Drain();
   // Writes `bytes` at once; the buffer must have been flushed.
   void WriteDirect(std::string_view bytes);
   // Appends `length` bytes of `source` from `offset`; returns the bytes copied.
@@ -67,9 +69,6 @@ class OutputWriter {
   // Counts `copied` bytes of `source` from `offset` as written, the last thing written; returns
   // them.
   std::int64_t NoteCopied(const FileHandle& source, std::int64_t offset, std::int64_t copied);
-  // Waits until the buffer handed to the writing thread is written; throws its failure.
-  void Drain();
-
   class Behind;
 
   FileHandle file_;

@@ -128,7 +128,11 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
   if (output_failed_) return;
   Procedure& procedure = procedure_;
   if (!output_.IsOpen()) {
-    const bool opened = procedure.Step(index > 1 ? 108 : 110, [&] { output_.Open(target_); });
+    const bool opened = procedure.Step(index > 1 ? 108 : 110, [&] {
+      output_.Open(target_);
+      // What the CSV options and the decoders make is written on a second thread.
+      output_.WriteBehind();
+    });
     if (!opened) {
       output_failed_ = true;
       return;
@@ -167,7 +171,9 @@ void VerticalAppend::JoinFilesFSO(const QString& source, int index) {
         EndOpenLine();  // the source failed: what was copied stays, as whole lines
         throw;
       }
+      // A failure to write the file's last bytes is this file's, at this step.
       output_.Flush();
+      output_.Drain();
     } catch (const OutputFailure&) {
       output_failed_ = true;
       throw;

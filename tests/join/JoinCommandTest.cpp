@@ -411,27 +411,54 @@ TEST_F(JoinTest, OutputThatCannotBeCreatedStopsTheRunWithOneReport) {
   }
 }
 
-// A full disk, simulated with a file-size limit: the write fails once and the run stops.
+// A full disk, simulated with a file-size limit: the write fails once and the run stops, at the
+// step of the write, also where full buffers are written on a second thread (the horizontal
+// result, the union, a decoded input), and also when the write that fails is a file's last.
 TEST_F(JoinTest, OutputWriteFailureIsReportedOnceNeverAsDone) {
   std::string big(3 << 20, 'x');
   for (std::size_t i = 99; i < big.size(); i += 100) big[i] = '\n';
-  for (const JoinDirection direction : {JoinDirection::kVertical, JoinDirection::kHorizontal}) {
+  const std::string header = "h\n";
+  // One file joined alone, every line ended by CR LF: the limit just short of it fails the last
+  // write of the run.
+  const auto whole =
+      static_cast<rlim_t>(header.size() + 1 + big.size() +
+                          static_cast<std::size_t>(std::count(big.begin(), big.end(), '\n')));
+  struct Case {
+    const char* name;
+    JoinDirection direction;
+    const char* options;
+    int files;
+    rlim_t limit;
+    int step;
+  };
+  const Case cases[] = {
+      {"vertical", JoinDirection::kVertical, "", 2, 1 << 20, 130},
+      {"horizontal", JoinDirection::kHorizontal, "", 2, 1 << 20, 200},
+      {"union", JoinDirection::kVertical, "union", 2, 1 << 20, 130},
+      {"cp1252", JoinDirection::kVertical, "encoding=windows-1252", 2, 1 << 20, 130},
+      {"union_last_write", JoinDirection::kVertical, "union", 1, whole - 10, 130},
+      {"cp1252_last_write", JoinDirection::kVertical, "encoding=windows-1252", 1, whole - 10, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     host_ = FakeJoinHost();
-    host_.direction = direction;
+    host_.direction = c.direction;
+    host_.csv = testing::With(c.options);
     host_.folder = fixture_.MakeFolder(QStringLiteral("out"));
-    host_.entries = {fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(big)),
-                     fixture_.Write(QStringLiteral("b.csv"), QByteArray::fromStdString(big))};
+    host_.entries = {
+        fixture_.Write(QStringLiteral("a.csv"), QByteArray::fromStdString(header + big))};
+    if (c.files == 2) {
+      host_.entries.append(
+          fixture_.Write(QStringLiteral("b.csv"), QByteArray::fromStdString(header + big)));
+    }
     {
-      const testing::FileSizeLimit full_disk(1 << 20);
+      const testing::FileSizeLimit full_disk(c.limit);
       result_ = command_.StartJoining(host_, host_);
     }
     EXPECT_EQ(result_.outcome, JoinOutcome::kStopped);
     ASSERT_EQ(host_.reports.size(), 1u);
     EXPECT_TRUE(host_.reports[0].description.contains(QStringLiteral("joined.csv")));
-    // A horizontal result is written on a second thread; its failure is still the write's step.
-    if (direction == JoinDirection::kHorizontal) {
-      EXPECT_EQ(host_.reports[0].step, 200);
-    }
+    EXPECT_EQ(host_.reports[0].step, c.step);
     EXPECT_TRUE(host_.messages.empty());
   }
 }
