@@ -20,6 +20,7 @@
 #include "join/JoinCommand.h"
 #include "join/JoinHost.h"
 #include "join/JoinTuning.h"
+#include "support/CrLfModel.h"
 
 using namespace calvenor;
 using namespace calvenor::fuzz;
@@ -68,13 +69,7 @@ std::string FileText(std::string_view bytes, std::size_t max_size) {
 std::string Widened(std::string text) {
   // A classic Mac file: its CRs are its line ends.
   if (text.find('\n') == std::string::npos) std::replace(text.begin(), text.end(), '\r', '\n');
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  if (!text.empty() && text.back() != '\n') out += "\r\n";
-  return out;
+  return calvenor::testing::CrLf(text);
 }
 
 // A front end that lists the files, answers every checkpoint with "go on" and keeps what the

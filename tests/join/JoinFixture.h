@@ -11,6 +11,7 @@
 #include "join/Encoding.h"
 #include "join/FakeJoinHost.h"
 #include "join/JoinCommand.h"
+#include "support/CrLfModel.h"
 #include "support/TestSupport.h"
 
 namespace calvenor::testing {
@@ -36,18 +37,6 @@ inline CsvOptions With(const std::string& words) {
     if (name == QLatin1String("encoding")) EncodingByName(value, options.input_encoding);
   }
   return options;
-}
-
-// What a vertical join makes of `text`: every lone LF widened to CR LF, and a last line without
-// terminator ended by one.
-inline std::string CrLf(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  if (!text.empty() && text.back() != '\n') out += "\r\n";
-  return out;
 }
 
 // The engine's sizes at their smallest and at their defaults: reads of 1, 2, 7 and 64 bytes,
