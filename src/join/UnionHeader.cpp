@@ -56,12 +56,12 @@ std::size_t CountCommasWithoutQuotes(std::string_view record) {
   return commas < 0 ? std::string_view::npos : static_cast<std::size_t>(commas);
 }
 
-// The fields of a record without quotes: every comma separates two.
-void SplitAtCommas(std::string_view record, std::vector<std::string_view>& fields) {
-  fields.clear();
+// Calls `found` with the place of each comma of `record`, in order, until it returns false;
+// 16 bytes a step, the last few bytes as the record's last 16 where the record is that long.
+template <class Found>
+[[gnu::always_inline]] inline void ForEachComma(std::string_view record, Found found) {
   const char* const data = record.data();
   const std::size_t size = record.size();
-  std::size_t start = 0;
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i comma = _mm_set1_epi8(',');
@@ -69,18 +69,35 @@ void SplitAtCommas(std::string_view record, std::vector<std::string_view>& field
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
     for (; commas != 0; commas &= commas - 1) {
-      const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(commas));
-      fields.emplace_back(data + start, end - start);
-      start = end + 1;
+      if (!found(at + static_cast<std::size_t>(__builtin_ctz(commas)))) return;
     }
+  }
+  if (at < size && size >= 16) {
+    // The rest, shorter than a block: the record's last 16 bytes, without those already seen.
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
+    const unsigned seen = (1u << (16 - (size - at))) - 1;
+    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma))) & ~seen;
+    for (; commas != 0; commas &= commas - 1) {
+      if (!found(size - 16 + static_cast<std::size_t>(__builtin_ctz(commas)))) return;
+    }
+    return;
   }
 #endif
   for (; at < size; ++at) {
-    if (data[at] != ',') continue;
-    fields.emplace_back(data + start, at - start);
-    start = at + 1;
+    if (data[at] == ',' && !found(at)) return;
   }
-  fields.emplace_back(data + start, size - start);
+}
+
+// The fields of a record without quotes: every comma separates two.
+void SplitAtCommas(std::string_view record, std::vector<std::string_view>& fields) {
+  fields.clear();
+  std::size_t start = 0;
+  ForEachComma(record, [&](std::size_t at) {
+    fields.push_back(record.substr(start, at - start));
+    start = at + 1;
+    return true;
+  });
+  fields.push_back(record.substr(start));
 }
 
 // Where the fields of a record without quotes begin, for a record of at most kMaxQuickFields
@@ -91,37 +108,13 @@ void SplitAtCommas(std::string_view record, std::vector<std::string_view>& field
 constexpr std::size_t kMaxQuickFields = 64;
 
 std::size_t FindCommaFields(std::string_view record, std::uint32_t* starts) {
-  const char* const data = record.data();
-  const std::size_t size = record.size();
   std::size_t found = 1;
   starts[0] = 0;
-  std::size_t at = 0;
-#if defined(__SSE2__)
-  const __m128i comma = _mm_set1_epi8(',');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma)));
-    for (; commas != 0 && found < kMaxQuickFields; commas &= commas - 1) {
-      const auto comma_at = static_cast<std::size_t>(__builtin_ctz(commas));
-      starts[found++] = static_cast<std::uint32_t>(at + comma_at + 1);
-    }
-  }
-  if (at < size && size >= 16) {
-    // The rest, shorter than a block: the record's last 16 bytes, without those already seen.
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + size - 16));
-    const unsigned seen = (1u << (16 - (size - at))) - 1;
-    auto commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, comma))) & ~seen;
-    for (; commas != 0 && found < kMaxQuickFields; commas &= commas - 1) {
-      const auto comma_at = static_cast<std::size_t>(__builtin_ctz(commas));
-      starts[found++] = static_cast<std::uint32_t>(size - 16 + comma_at + 1);
-    }
-    at = size;
-  }
-#endif
-  for (; at < size && found < kMaxQuickFields; ++at) {
-    if (data[at] == ',') starts[found++] = static_cast<std::uint32_t>(at + 1);
-  }
-  starts[found] = static_cast<std::uint32_t>(size + 1);
+  ForEachComma(record, [&](std::size_t at) {
+    starts[found++] = static_cast<std::uint32_t>(at + 1);
+    return found < kMaxQuickFields;
+  });
+  starts[found] = static_cast<std::uint32_t>(record.size() + 1);
   return found;
 }
 
